@@ -1,0 +1,49 @@
+#pragma once
+// The connection of a unit number to an open file, with its record buffer.
+//
+// record_buffer, while reading:
+//
+//   record_buffer          column      record_end   read_ahead        read_ahead + read_ahead_count
+//   |  (consumed bytes)    |  current record   | LF |  later records, bytes read ahead   |  free room ...  |
+//                                                                                       buffer_capacity ^
+//
+// The current record is found in place and never copied; only a line whose end
+// has not been read yet is moved to the start of the buffer before the next read.
+//
+// While writing, the record area is record_buffer[0 .. record_area); column is
+// the next column to write, record_end the end of the record area and
+// high_water the number of columns written by data items (0: none).
+#include <cstdint>
+
+#include "extraction/format_program.hpp"
+#include "platform/files.hpp"
+#include "record_io/free_read_state.hpp"
+
+inline constexpr std::uint32_t initial_buffer_capacity = 8192;
+inline constexpr std::uint32_t initial_record_area = 134;
+
+struct LogicalUnit {
+  std::int32_t unit_number;
+  bool connected;
+  bool err_branch;
+  bool end_branch;
+  bool read_only;
+  bool disk_file;
+  bool truncate_pending;
+  bool at_end;               // positioned at end of file after an end-of-file branch
+  bool closing_at_termination;
+  char* file_name;           // NUL-terminated full path; null until first connected
+  std::int16_t file_name_length;
+  platform::FileHandle handle;
+  std::uint32_t last_system_error;
+  char* record_buffer;
+  std::uint32_t buffer_capacity;
+  std::uint32_t record_area;
+  char* column;
+  char* record_end;
+  std::uint32_t high_water;
+  char* read_ahead;
+  std::uint32_t read_ahead_count;
+  FormatCursor format_cursor;
+  FreeReadState free_state;
+};

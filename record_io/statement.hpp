@@ -1,0 +1,24 @@
+#pragma once
+// What ties the calls of one statement together, and the branches a statement
+// names for itself.
+#include <cstdint>
+
+#include "runtime_services/diagnostic_code.hpp"
+
+struct LogicalUnit;
+struct FormatProgram;
+
+// Branch flags of a statement.
+enum StatementBranch : std::uint32_t {
+  branch_none = 0,
+  branch_end = 1u << 0,  // the statement handles end of file itself (IoStatus -1)
+  branch_err = 1u << 1,  // the statement handles every failure itself (IoStatus = number)
+};
+
+// Supplied by the caller and cleared before each statement; the first call of
+// a statement fills it, the continuation calls read it.
+struct StatementContext {
+  LogicalUnit* unit;
+  const FormatProgram* program;
+  std::uint32_t items_transferred;
+};

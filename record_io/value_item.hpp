@@ -1,0 +1,23 @@
+#pragma once
+// One typed source or destination of a transfer, with the mark whether it is
+// the last item of its statement.
+#include <cstdint>
+
+enum class ValueType : std::uint8_t { integer4, real4, character };
+
+struct ValueItem {
+  ValueType type;
+  bool last;
+  std::uint32_t length;  // characters of a character variable; 4 otherwise
+  void* address;
+};
+
+inline ValueItem integer_item(std::int32_t* target, bool last = false) {
+  return ValueItem{ValueType::integer4, last, 4, target};
+}
+inline ValueItem real_item(float* target, bool last = false) {
+  return ValueItem{ValueType::real4, last, 4, target};
+}
+inline ValueItem character_item(char* target, std::uint32_t length, bool last = false) {
+  return ValueItem{ValueType::character, last, length, target};
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include "runtime_services/diagnostic_code.hpp"
+
+// Reports a diagnostic; count is the number of printf-style arguments that fill
+// the text's placeholders. Returns only for codes that are not severe.
+void for__issue_diagnostic(DiagnosticCode code, int count, ...);
+
+// Writes "forrtl: <system text>" for a kept system error, before a unit's message line.
+void for__write_system_error_line(unsigned int system_error);

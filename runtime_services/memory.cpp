@@ -1,0 +1,36 @@
+#include "runtime_services/memory.hpp"
+
+#include <cstdlib>
+
+namespace {
+// Test hook state: requests to pass before failing, and how many to fail.
+long vm_pass_before_failure = -1;
+long vm_failures_left = 0;
+
+bool vm_request_fails() {
+  if (vm_failures_left <= 0) return false;
+  if (vm_pass_before_failure > 0) {
+    --vm_pass_before_failure;
+    return false;
+  }
+  --vm_failures_left;
+  return true;
+}
+}  // namespace
+
+void* for__get_vm(std::size_t size) {
+  if (vm_request_fails()) return nullptr;
+  return std::calloc(1, size == 0 ? 1 : size);
+}
+
+void* for__realloc_vm(void* block, std::size_t size) {
+  if (vm_request_fails()) return nullptr;
+  return std::realloc(block, size == 0 ? 1 : size);
+}
+
+void for__free_vm(void* block) { std::free(block); }
+
+void for__fail_vm_after(long after, long count) {
+  vm_pass_before_failure = after;
+  vm_failures_left = count;
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstddef>
+
+// Heap memory of the run-time layer; null when it cannot be had (failure 41).
+void* for__get_vm(std::size_t size);
+void* for__realloc_vm(void* block, std::size_t size);
+void for__free_vm(void* block);
+
+// Test hook: the next `count` requests after `after` more succeed fail.
+void for__fail_vm_after(long after, long count);

@@ -1,0 +1,130 @@
+#include "support/test_support.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace test_support {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/qortimes-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  path_ = buffer.data();
+  // Tests that drop to an unprivileged user must still be able to work here.
+  chmod(path_.c_str(), 0777);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+std::string drain(int fd) {
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      out.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  ProcessResult result;
+  char err_template[] = "/tmp/qortimes-stderr-XXXXXX";
+  char out_template[] = "/tmp/qortimes-stdout-XXXXXX";
+  int err_fd = mkstemp(err_template);
+  int out_fd = mkstemp(out_template);
+  unlink(err_template);
+  unlink(out_template);
+  int in_pipe[2];
+  if (pipe(in_pipe) != 0) std::abort();
+
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(in_pipe[0], 0);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(127);
+    if (options.uid >= 0) {
+      if (setgid(static_cast<gid_t>(options.uid)) != 0 || setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
+    }
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C"};
+    for (const auto& entry : options.environment) env.push_back(entry);
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& arg : args) argp.push_back(arg.data());
+    argp.push_back(nullptr);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  if (!options.standard_input.empty()) {
+    ssize_t ignored = write(in_pipe[1], options.standard_input.data(), options.standard_input.size());
+    (void)ignored;
+  }
+  close(in_pipe[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  lseek(err_fd, 0, SEEK_SET);
+  lseek(out_fd, 0, SEEK_SET);
+  result.standard_error = drain(err_fd);
+  result.standard_output = drain(out_fd);
+  close(err_fd);
+  close(out_fd);
+  return result;
+}
+
+int unprivileged_uid() { return 65534; }
+
+}  // namespace test_support

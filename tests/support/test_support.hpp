@@ -1,0 +1,47 @@
+#pragma once
+// Helpers for tests that work on real files and real processes.
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+struct ProcessResult {
+  int exit_status = -1;   // the status when the process exited normally
+  int term_signal = 0;    // the signal that ended it, 0 when it exited
+  std::string standard_error;
+  std::string standard_output;
+};
+
+struct ProcessOptions {
+  std::string working_directory;
+  std::vector<std::string> environment;  // "NAME=value", added to a minimal environment
+  int uid = -1;                          // run as this user when >= 0
+  std::string standard_input;
+};
+
+// Runs a program with arguments and waits for it.
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// The uid of an unprivileged user for tests that need permission bits to hold.
+int unprivileged_uid();
+
+}  // namespace test_support

@@ -42,8 +42,6 @@ IoStatus fail(StatementContext* context, LogicalUnit* unit, DiagnosticCode code)
 
 IoStatus end_statement(StatementContext* context, LogicalUnit* unit) {
   context->unit = nullptr;
-  unit->err_branch = false;
-  unit->end_branch = false;
   for__release_lun(unit->unit_number);
   return 0;
 }

@@ -3,7 +3,7 @@
 #include "runtime_services/memory.hpp"
 
 UnitSlot for__lub_table[unit_slots];
-bool for__l_exit_hand_decl;
+std::atomic<bool> for__l_exit_hand_decl;
 
 DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches, LogicalUnit** unit) {
   *unit = nullptr;

@@ -23,7 +23,7 @@ struct UnitSlot {
 extern UnitSlot for__lub_table[unit_slots];
 
 // Set by every successful open: the termination handler has units to visit.
-extern bool for__l_exit_hand_decl;
+extern std::atomic<bool> for__l_exit_hand_decl;
 
 // Finds (creating when needed) the unit's record and marks it busy; records
 // the statement's branches (StatementBranch flags) in it. 40 when busy, 41

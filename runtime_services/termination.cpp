@@ -10,7 +10,6 @@
 
 namespace {
 
-std::atomic<bool> exit_handler_ran;
 std::atomic<bool> stop_in_progress;
 
 const char* source_file_name() {
@@ -24,8 +23,9 @@ const char* source_file_name() {
 }  // namespace
 
 void for__exit_handler() {
-  if (!for__l_exit_hand_decl || exit_handler_ran.exchange(true)) return;
-  for__l_exit_hand_decl = false;
+  // Cleared as it is tested, so that the handler works once even when the
+  // console event thread and the run's thread reach it together.
+  if (!for__l_exit_hand_decl.exchange(false)) return;
   for (std::int32_t number = lowest_unit; number <= highest_unit; ++number) {
     UnitSlot& slot = unit_slot(number);
     // A unit that a statement in progress holds is passed over, neither

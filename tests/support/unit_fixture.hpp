@@ -32,6 +32,7 @@ class UnitTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
   void TearDown() override {
     for (int unit = lowest_unit; unit <= highest_unit; ++unit) {
+      for__release_lun(unit);  // a test may end while it holds a unit
       if (unit_record(unit) != nullptr) close_unit(unit);
     }
   }

@@ -22,13 +22,16 @@ Each case is a folder under cases/:
   check.sh   optional; run by sh in the working directory afterwards; a
              nonzero status fails the case
   stderr     the expected standard error bytes; "@DIR@" stands for the
-             working directory's full path (absent: nothing on stderr)
+             working directory's full path and "@TRACEBACK@" a standard
+             traceback (its header exact, then 1 to 20 rows of the row format;
+             addresses are not compared); absent: nothing on stderr
 
 Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--path-style posix|windows] [CASE ...]
 """
 import argparse
 import fcntl
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -85,6 +88,19 @@ def tree_files(root):
                 with open(full, "rb") as f:
                     files[rel] = ("file", f.read())
     return files
+
+
+TRACEBACK_HEADER = (b"Image              PC        Routine            Line        Source             \r\n")
+TRACEBACK_ROW = rb"[^\r\n]{17}  [0-9A-F]{8,16}  Unknown              Unknown  Unknown\r\n"
+
+
+def stderr_matches(got, expected):
+    if b"@TRACEBACK@" not in expected:
+        return got == expected
+    pattern = b"".join(re.escape(part) if part != b"@TRACEBACK@" else
+                       re.escape(TRACEBACK_HEADER) + b"(?:" + TRACEBACK_ROW + b"){1,20}"
+                       for part in re.split(b"(@TRACEBACK@)", expected))
+    return re.fullmatch(pattern, got, re.DOTALL) is not None
 
 
 def show(data, limit=400):
@@ -147,7 +163,7 @@ def run_case(name, args):
                 expected_stderr = f.read()
         shown_dir = work if args.path_style == "posix" else args.windows_dir(work)
         expected_stderr = expected_stderr.replace(b"@DIR@", shown_dir.encode())
-        if result.stderr != expected_stderr:
+        if not stderr_matches(result.stderr, expected_stderr):
             failures.append(f"standard error differs:\n   got      {show(result.stderr)}\n   expected {show(expected_stderr)}")
         if result.stdout:
             failures.append(f"unexpected standard output {show(result.stdout)}")

@@ -46,3 +46,8 @@ std::uint32_t cut_file(FileHandle handle);
 std::uint32_t close_file(FileHandle handle);
 
 }  // namespace platform
+
+namespace platform {
+// Test hook: split every write into pieces of at most limit bytes (0: no limit).
+void set_write_chunk_limit(std::uint32_t limit);
+}  // namespace platform

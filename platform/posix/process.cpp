@@ -8,6 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/posix/posix_errors.hpp"
+
 namespace platform {
 namespace {
 
@@ -45,7 +47,15 @@ void write_standard_error(const char* text, std::size_t length) {
 const char* environment_value(const char* name) { return std::getenv(name); }
 
 bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
-  if (out_size == 0) return false;
+  if (out_size < 2) return false;
+  if (error == sharing_violation_error) {
+    static const char in_use[] =
+        "The process cannot access the file because it is being used by another process.\n";
+    std::size_t length = sizeof in_use - 1 < out_size - 1 ? sizeof in_use - 1 : out_size - 1;
+    std::memcpy(out, in_use, length);
+    out[length] = '\0';
+    return true;
+  }
   char buffer[256];
   // The XSI form, which fills our buffer, or the GNU form, which may return
   // a static text: handle both by what the call returns.

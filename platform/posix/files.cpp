@@ -1,0 +1,201 @@
+// File services on POSIX: open-or-create with a sharing lock, full path,
+// record-sized reads and whole writes.
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/posix_errors.hpp"
+
+namespace platform {
+namespace {
+
+// Test hook: the largest single write, 0 for no limit (see write_file).
+std::uint32_t write_chunk_limit = 0;
+
+// Others may read a connected file, not write it: an open-file-description
+// lock over the whole file, exclusive for read-write, shared for read-only.
+// A conflicting lock of another process (also a classic fcntl or lockf lock)
+// is a sharing violation. Readers that take no lock are not stopped.
+bool take_sharing_lock(int fd, Access access) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = access == Access::read_write ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+FileHandle open_file(const char* path, Access access, std::uint32_t* error) {
+  int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;
+  int fd;
+  do {
+    fd = ::open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = static_cast<std::uint32_t>(errno);
+    return no_handle;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    *error = static_cast<std::uint32_t>(errno);
+    ::close(fd);
+    return no_handle;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    *error = EISDIR;
+    return no_handle;
+  }
+  // FIFOs and devices take no lock.
+  if (S_ISREG(info.st_mode) && !take_sharing_lock(fd, access)) {
+    int lock_error = errno;
+    ::close(fd);
+    *error = (lock_error == EAGAIN || lock_error == EACCES) ? sharing_violation_error
+                                                            : static_cast<std::uint32_t>(lock_error);
+    return no_handle;
+  }
+  return fd;
+}
+
+bool is_access_denied(std::uint32_t error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+std::uint32_t open_failure_number(std::uint32_t error, bool* keep_error) {
+  *keep_error = false;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return 29;
+    case EMFILE:
+    case ENFILE:
+      return 30;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 9;
+    case ENXIO:
+    case ENODEV:
+      return 42;
+    case EEXIST:
+      return 10;
+    case ENAMETOOLONG:
+      return 43;
+    default:
+      *keep_error = true;
+      return 30;
+  }
+}
+
+bool is_invalid_name(const char* name) {
+  if (name[0] == '\0') return true;
+  return std::strpbrk(name, "*?") != nullptr;
+}
+
+std::size_t full_path(const char* name, char* out, std::size_t out_size) {
+  // Joined with the working directory and folded lexically; symbolic links
+  // are not resolved, as the name the user gave is what diagnostics show.
+  char joined[8192];
+  std::size_t length = 0;
+  if (name[0] != '/') {
+    if (getcwd(joined, sizeof joined) == nullptr) return 0;
+    length = std::strlen(joined);
+  }
+  std::size_t name_length = std::strlen(name);
+  if (length + 1 + name_length + 1 > sizeof joined) return 0;
+  joined[length++] = '/';
+  std::memcpy(joined + length, name, name_length + 1);
+
+  // Fold "//", "/./" and "/../" in place.
+  std::size_t used = 0;
+  const char* p = joined;
+  while (*p != '\0') {
+    while (*p == '/') ++p;
+    if (*p == '\0') break;
+    const char* segment = p;
+    while (*p != '\0' && *p != '/') ++p;
+    std::size_t segment_length = static_cast<std::size_t>(p - segment);
+    if (segment_length == 1 && segment[0] == '.') continue;
+    if (segment_length == 2 && segment[0] == '.' && segment[1] == '.') {
+      while (used > 0 && joined[used - 1] != '/') --used;
+      if (used > 0) --used;
+      continue;
+    }
+    // Writing behind the reading position is safe: used never passes p.
+    joined[used++] = '/';
+    std::memmove(joined + used, segment, segment_length);
+    used += segment_length;
+  }
+  if (used == 0) joined[used++] = '/';
+  if (used + 1 > out_size) return 0;
+  std::memcpy(out, joined, used);
+  out[used] = '\0';
+  return used;
+}
+
+bool is_disk_file(FileHandle handle) {
+  struct stat info;
+  return fstat(static_cast<int>(handle), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
+  for (;;) {
+    ssize_t done = ::read(static_cast<int>(handle), buffer, size);
+    if (done >= 0) {
+      *got = static_cast<std::uint32_t>(done);
+      return 0;
+    }
+    if (errno != EINTR) {
+      *got = 0;
+      return static_cast<std::uint32_t>(errno);
+    }
+  }
+}
+
+// End of file is a read of 0 bytes here, never an error.
+bool is_end_of_file_error(std::uint32_t) { return false; }
+
+std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size) {
+  // A record is written whole: a short write is continued; one that makes no
+  // progress would otherwise spin forever, so it is a failure.
+  while (size > 0) {
+    std::uint32_t request = size;
+    if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
+    ssize_t done = ::write(static_cast<int>(handle), data, request);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return static_cast<std::uint32_t>(errno);
+    }
+    if (done == 0) return EIO;
+    data += done;
+    size -= static_cast<std::uint32_t>(done);
+  }
+  return 0;
+}
+
+std::uint32_t cut_file(FileHandle handle) {
+  int fd = static_cast<int>(handle);
+  off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return static_cast<std::uint32_t>(errno);
+  while (ftruncate(fd, position) != 0) {
+    if (errno != EINTR) return static_cast<std::uint32_t>(errno);
+  }
+  return 0;
+}
+
+std::uint32_t close_file(FileHandle handle) {
+  // On Linux the descriptor is gone even when close reports EINTR: never retry.
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return static_cast<std::uint32_t>(errno);
+  return 0;
+}
+
+void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+// The record reader: the next line of the file, found in place in the unit's
+// read-ahead buffer (see the diagram in logical_unit.hpp).
+#include "record_io/record_reader.hpp"
+
+#include <cstring>
+
+#include "platform/files.hpp"
+#include "runtime_services/memory.hpp"
+
+namespace {
+
+constexpr char ctrl_z = 26;
+
+// Doubles the buffer, keeping its content; false when it cannot be had.
+bool grow_buffer(LogicalUnit* unit) {
+  std::uint32_t capacity = unit->buffer_capacity;
+  if (capacity > 0x7FFFFFFFu) return false;
+  auto* larger = static_cast<char*>(for__realloc_vm(unit->record_buffer, std::size_t{capacity} * 2));
+  if (larger == nullptr) return false;
+  unit->record_buffer = larger;
+  unit->read_ahead = larger;
+  unit->buffer_capacity = capacity * 2;
+  return true;
+}
+
+DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
+  // A CR just before the LF belongs to the line end, not to the record.
+  if (end > start && end[-1] == '\r') --end;
+  if (end - start == 1 && *start == ctrl_z) return end_of_file_code;
+  unit->column = start;
+  unit->record_end = end;
+  return 0;
+}
+
+}  // namespace
+
+DiagnosticCode for__get_su(LogicalUnit* unit) {
+  char* ahead = unit->read_ahead;
+  std::uint32_t count = unit->read_ahead_count;
+  if (count > 0) {
+    auto* lf = static_cast<char*>(std::memchr(ahead, '\n', count));
+    if (lf != nullptr) {
+      unit->read_ahead = lf + 1;
+      unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
+      return make_current(unit, ahead, lf);
+    }
+  }
+
+  // The start of a line whose end has not been read yet moves to the front.
+  char* buffer = unit->record_buffer;
+  if (count > 0 && ahead != buffer) std::memmove(buffer, ahead, count);
+  unit->read_ahead = buffer;
+  unit->read_ahead_count = count;
+
+  for (;;) {
+    std::uint32_t room = unit->buffer_capacity - count;
+    if (room == 0) {
+      if (!grow_buffer(unit)) return severe_code(err_record_too_long);
+      buffer = unit->record_buffer;
+      continue;
+    }
+    std::uint32_t got = 0;
+    std::uint32_t error = platform::read_file(unit->handle, buffer + count, room, &got);
+    if (error != 0) {
+      if (!platform::is_end_of_file_error(error)) {
+        unit->last_system_error = error;
+        return severe_code(err_read);
+      }
+      got = 0;
+    }
+    if (got == 0) {
+      unit->read_ahead_count = 0;
+      if (count == 0) return end_of_file_code;
+      // An unterminated last line is a record; the next read reports the end.
+      unit->read_ahead = buffer + count;
+      return make_current(unit, buffer, buffer + count);
+    }
+    char* fresh = buffer + count;
+    count += got;
+    // A short read that does not end a line ends the file's last line.
+    if (got < room && buffer[count - 1] != '\n') buffer[count++] = '\n';
+    auto* lf = static_cast<char*>(std::memchr(fresh, '\n', count - static_cast<std::uint32_t>(fresh - buffer)));
+    if (lf != nullptr) {
+      unit->read_ahead = lf + 1;
+      unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - buffer);
+      return make_current(unit, buffer, lf);
+    }
+    unit->read_ahead_count = count;
+    if (!grow_buffer(unit)) return severe_code(err_record_too_long);
+    buffer = unit->record_buffer;
+  }
+}

@@ -1,0 +1,52 @@
+#include "record_io/unit_table.hpp"
+
+#include "runtime_services/memory.hpp"
+
+UnitSlot for__lub_table[unit_slots];
+std::atomic<bool> for__l_exit_hand_decl;
+
+DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches, LogicalUnit** unit) {
+  *unit = nullptr;
+  if (unit_number < lowest_unit || unit_number > highest_unit) return severe_code(err_internal_check);
+  UnitSlot& slot = unit_slot(unit_number);
+  bool expected = false;
+  if (!slot.busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
+    return severe_code(err_recursive_io);
+  }
+  if (slot.unit == nullptr) {
+    auto* fresh = static_cast<LogicalUnit*>(for__get_vm(sizeof(LogicalUnit)));
+    if (fresh == nullptr) {
+      slot.busy.store(false, std::memory_order_release);
+      return severe_code(err_no_memory);
+    }
+    fresh->unit_number = unit_number;
+    fresh->handle = platform::no_handle;
+    slot.unit = fresh;
+  }
+  LogicalUnit* found = slot.unit;
+  found->err_branch = (branches & branch_err) != 0;
+  found->end_branch = (branches & branch_end) != 0;
+  *unit = found;
+  return 0;
+}
+
+void for__release_lun(std::int32_t unit_number) {
+  UnitSlot& slot = unit_slot(unit_number);
+  if (slot.unit != nullptr) {
+    slot.unit->err_branch = false;
+    slot.unit->end_branch = false;
+  }
+  slot.busy.store(false, std::memory_order_release);
+}
+
+void for__discard_lun(std::int32_t unit_number) {
+  UnitSlot& slot = unit_slot(unit_number);
+  LogicalUnit* unit = slot.unit;
+  slot.unit = nullptr;
+  if (unit != nullptr) {
+    for__free_vm(unit->file_name);
+    for__free_vm(unit->record_buffer);
+    for__free_vm(unit);
+  }
+  slot.busy.store(false, std::memory_order_release);
+}

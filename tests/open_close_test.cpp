@@ -1,0 +1,164 @@
+// Opening and closing units on real files: creation, the read-only fallback,
+// names, sharing and the numbers of failed opens.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/unit_fixture.hpp"
+
+using namespace test_support;
+
+namespace {
+
+class OpenClose : public UnitTest {};
+
+TEST_F(OpenClose, MissingFileIsCreatedEmptyAndRecordedByFullPath) {
+  ASSERT_EQ(open_unit(1, dir.file("new.txt")), 0);
+  LogicalUnit* unit = unit_record(1);
+  EXPECT_TRUE(unit->connected);
+  EXPECT_TRUE(unit->disk_file);
+  EXPECT_TRUE(unit->truncate_pending);
+  EXPECT_FALSE(unit->read_only);
+  EXPECT_EQ(unit->buffer_capacity, 8192u);
+  EXPECT_STREQ(unit->file_name, dir.file("new.txt").c_str());
+  close_unit(1);
+  EXPECT_TRUE(file_exists(dir.file("new.txt")));
+  EXPECT_EQ(read_file(dir.file("new.txt")), "");
+  EXPECT_EQ(unit_record(1), nullptr);
+}
+
+TEST_F(OpenClose, NamesAreTrimmedAndResolvedAgainstTheWorkingDirectory) {
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  mkdir(dir.file("sub").c_str(), 0777);
+  const struct {
+    std::string given;
+    std::string opened;
+  } cases[] = {
+      {"   lead.txt", "lead.txt"},
+      {"trail.txt   ", "trail.txt"},
+      {std::string("nul.txt\0\0 ", 10), "nul.txt"},
+      {"in side.txt", "in side.txt"},
+      {"sub/../sub/./x.txt", "sub/x.txt"},
+      {dir.path() + "//sub/../y.txt", "y.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    ASSERT_EQ(open_unit(3, c.given), 0);
+    EXPECT_STREQ(unit_record(3)->file_name, dir.file(c.opened).c_str());
+    close_unit(3);
+    EXPECT_TRUE(file_exists(dir.file(c.opened)));
+  }
+}
+
+TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  mkdir(dir.file("adir").c_str(), 0777);
+  const struct {
+    const char* name;
+    std::string path;
+    int number;
+  } cases[] = {
+      {"blank name", "     ", 43},
+      {"asterisks", dir.file("ABCDE***.raw"), 43},
+      {"question mark", dir.file("a?b"), 43},
+      {"missing directory", dir.file("nodir/x.txt"), 29},
+      {"directory", dir.file("adir"), 9},
+      {"component too long", std::string(256, 'n'), 43},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(open_unit(1, c.path), c.number);
+    LogicalUnit* unit = unit_record(1);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(unit->connected);
+    EXPECT_EQ(unit->file_name, nullptr);
+    EXPECT_EQ(unit->last_system_error, 0u);
+    EXPECT_FALSE(unit_slot(1).busy.load());
+  }
+  EXPECT_FALSE(file_exists(dir.file("ABCDE***.raw")));
+}
+
+TEST_F(OpenClose, FileLockedByAnotherOpenIsASharingViolation) {
+  std::string path = dir.file("times001.dat");
+  int holder = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  EXPECT_EQ(open_unit(2, path), 30);
+  ::close(holder);
+  EXPECT_EQ(open_unit(2, path), 0);
+}
+
+TEST_F(OpenClose, SharingViolationWithoutBranchShowsTheSystemsText) {
+  std::string path = dir.file("times001.dat");
+  int holder = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  EXPECT_EXIT(open_unit(2, path, branch_none), ::testing::ExitedWithCode(30),
+              ::testing::StrEq("forrtl: The process cannot access the file because it is being used by another "
+                               "process.\r\nforrtl: severe (30): open failure, unit 2, file " +
+                               path + "\r\r\n"));
+  ::close(holder);
+}
+
+TEST_F(OpenClose, ConnectedUnitHoldsOthersFromWritingNotFromReading) {
+  std::string path = dir.file("held.txt");
+  ASSERT_EQ(open_unit(1, path), 0);
+  int other = ::open(path.c_str(), O_RDONLY);
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  EXPECT_NE(fcntl(other, F_OFD_SETLK, &lock), 0);
+  char byte;
+  EXPECT_EQ(::read(other, &byte, 1), 0);
+  ::close(other);
+}
+
+// Permission bits do not stop root: these run in a child as an unprivileged user.
+TEST_F(OpenClose, FileThatMayNotBeWrittenIsConnectedForReading) {
+  std::string path = dir.file("qor.inp");
+  write_file(path, "ABCxyzDE\n5\n");
+  chmod(path.c_str(), 0444);
+  EXPECT_EXIT(
+      {
+        if (setgid(unprivileged_uid()) != 0 || setuid(unprivileged_uid()) != 0) _exit(3);
+        if (open_unit(1, path) != 0) _exit(4);
+        LogicalUnit* unit = unit_record(1);
+        if (!unit->read_only || !unit->connected) _exit(5);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(OpenClose, FileThatMayNotBeReadEitherIsPermissionDenied) {
+  std::string path = dir.file("secret.txt");
+  write_file(path, "x\n");
+  chmod(path.c_str(), 0000);
+  EXPECT_EXIT(
+      {
+        if (setgid(unprivileged_uid()) != 0 || setuid(unprivileged_uid()) != 0) _exit(3);
+        open_unit(1, path, branch_none);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(9),
+      ::testing::StrEq("forrtl: severe (9): permission to access file denied, unit 1, file " + path + "\r\r\n"));
+}
+
+TEST_F(OpenClose, ClosingAUnitThatIsNotConnectedIsNoError) {
+  close_unit(7);
+  EXPECT_EQ(unit_record(7), nullptr);
+  EXPECT_FALSE(unit_slot(7).busy.load());
+}
+
+}  // namespace

@@ -1,7 +1,5 @@
-// The program's entry routine: start-up, then the extraction run, which never
-// returns.
-#include "runtime_services/termination.hpp"
+// The program's entry routine: the extraction run, which ends the process
+// itself. Arguments are ignored.
+#include "extraction/run.hpp"
 
-int main() {
-  for_stop_core(nullptr, 0, 0);
-}
+int main() { run_extraction(); }

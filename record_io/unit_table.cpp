@@ -1,5 +1,6 @@
 #include "record_io/unit_table.hpp"
 
+#include "runtime_services/diagnostics.hpp"
 #include "runtime_services/memory.hpp"
 
 UnitSlot for__lub_table[unit_slots];
@@ -7,7 +8,10 @@ std::atomic<bool> for__l_exit_hand_decl;
 
 DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches, LogicalUnit** unit) {
   *unit = nullptr;
-  if (unit_number < lowest_unit || unit_number > highest_unit) return severe_code(err_internal_check);
+  // No statement of this system names another unit: the table itself is wrong.
+  if (unit_number < lowest_unit || unit_number > highest_unit) {
+    for__issue_diagnostic(severe_code(err_internal_check), 2, "unit_table.cpp", __LINE__);
+  }
   UnitSlot& slot = unit_slot(unit_number);
   bool expected = false;
   if (!slot.busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) {

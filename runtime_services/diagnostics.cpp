@@ -1,13 +1,15 @@
-// Issuing a diagnostic: the message line "%s (%i): %s" on standard error, and
-// for a severe code the termination handler and the end of the process.
+// Issuing a diagnostic: the message line "%s (%i): %s", its traceback, and
+// for a severe code the end of the process.
 #include "runtime_services/diagnostics.hpp"
 
 #include <cstdarg>
 #include <cstring>
 
 #include "platform/process.hpp"
+#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/env_switch.hpp"
+#include "runtime_services/exception_info.hpp"
 #include "runtime_services/messages.hpp"
-#include "runtime_services/termination.hpp"
 #include "runtime_services/text_format.hpp"
 
 namespace {
@@ -15,6 +17,13 @@ namespace {
 constexpr std::size_t message_area = 393;    // the text taken from the table
 constexpr std::size_t formatted_area = 396;  // the text with its placeholders filled
 constexpr std::size_t line_area = 512;       // prefix, number and formatted text
+
+// Signal-safe.
+void write_number_only(int number) {
+  char digits[16];
+  std::size_t length = for__format_text_args(digits, sizeof digits, "%i", number);
+  for__write_standard_error_text(digits, length);
+}
 
 }  // namespace
 
@@ -29,12 +38,13 @@ void for__write_system_error_line(unsigned int system_error) {
     length = for__format_text_args(line, sizeof line, "%s: FormatMessage failed for sysmem message number %i",
                                    "forrtl", static_cast<int>(system_error));
   }
-  platform::write_standard_error(line, length);
+  for__write_standard_error_text(line, length);
 }
 
 void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
   Severity severity = code_severity(code);
   int number = static_cast<int>(code_number(code));
+  bool traceback = !for_check_env_name("FOR_DISABLE_STACK_TRACE");
 
   char message[message_area];
   const char* text = for__message_text(code);
@@ -54,12 +64,34 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
     std::memcpy(formatted, message, text_length + 1);
   }
 
+  // The message line and traceback are written in one piece from the text
+  // area; without it, the line alone from an area of its own size.
   char line[line_area];
-  std::size_t line_length =
-      for__format_text_args(line, sizeof line, "%s (%i): %s", for__severity_prefix(severity), number, formatted);
-  platform::write_standard_error(line, line_length);
+  char* area = for__take_text_area();
+  char* out = area != nullptr ? area : line;
+  std::size_t size = area != nullptr ? text_area_size : line_area;
+  std::size_t used =
+      for__format_text_args(out, size, "%s (%i): %s", for__severity_prefix(severity), number, formatted);
+  if (used == 0) {
+    write_number_only(number);
+  }
 
-  if (severity != severity_severe) return;
-  for__exit_handler();
-  platform::exit_process(code);
+  ExceptionInfo* info = for__l_excpt_info;
+  if (severity != severity_severe) {
+    if (area != nullptr && traceback && info != nullptr && info->reporting != nullptr && *info->reporting) {
+      used = for_stack_trace(area, used, size, info->exception_present ? info->context : nullptr);
+    }
+    for__write_diagnostic_text(out, used);
+    for__give_text_area(area);
+    return;
+  }
+
+  for__debug_exception_step(code);
+  info = for__l_excpt_info;
+  if (area != nullptr && traceback && info != nullptr) {
+    used = for_stack_trace(area, used, size, info->exception_present ? info->context : nullptr);
+  }
+  for__write_diagnostic_text(out, used);
+  for__give_text_area(area);
+  for__finish_severe(code);
 }

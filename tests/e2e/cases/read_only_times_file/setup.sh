@@ -1,0 +1,1 @@
+chmod 0444 times005.dat

@@ -15,4 +15,8 @@ IoStatus for_read_seq_lis_xmit(StatementContext* context, const ValueItem* item)
 DiagnosticCode skip_blanks(FreeReadState* state);
 DiagnosticCode next_value(FreeReadState* state);
 DiagnosticCode convert_item(FreeReadState* state, const ValueItem* item);
-void for__swallow_imaginary_part(FreeReadState* state);
+// Passes over the rest of a pair after a real item's first number. A rest of
+// the wrong shape is stored in state->failure (59); the result is 0 or a
+// condition of the record layer met while passing over blanks, which ends the
+// statement at once.
+DiagnosticCode for__swallow_imaginary_part(FreeReadState* state);

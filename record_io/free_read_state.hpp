@@ -28,4 +28,9 @@ struct FreeReadState {
   std::int32_t text_length;
   const char* text_start;
   std::uint32_t conditions;
+  // The comma rule: the nearest non-blank character consumed so far in this
+  // statement ends a value (a number, logical text, a closing mark or
+  // parenthesis, a repeat form's asterisk). False at the start and after a
+  // comma, so that a comma then is a null value. Record ends count as blanks.
+  bool value_ended;
 };

@@ -1,0 +1,141 @@
+// Free-format read statements: beginning, one call per item, the end of the
+// statement; and the conversion of a value's text into its item.
+#include "record_io/free_format.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "record_io/logical_unit.hpp"
+#include "record_io/numeric_text.hpp"
+#include "record_io/record_reader.hpp"
+#include "record_io/unit_table.hpp"
+#include "runtime_services/io_return.hpp"
+#include "runtime_services/memory.hpp"
+
+namespace {
+
+constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
+
+void release_quote_buffer(FreeReadState* state) {
+  if (state->quote_buffer != nullptr) {
+    for__free_vm(state->quote_buffer);
+    state->quote_buffer = nullptr;
+  }
+}
+
+// A condition that ends the statement at once (or a stored failure at the end
+// of the list): the status return decides, and releases the unit.
+IoStatus end_with(FreeReadState* state, DiagnosticCode code) {
+  release_quote_buffer(state);
+  return for__io_return(io_release, code, code, state->unit);
+}
+
+IoStatus end_statement(FreeReadState* state) {
+  if (state->failure != 0) return end_with(state, state->failure);
+  release_quote_buffer(state);
+  for__release_lun(state->unit->unit_number);
+  return 0;
+}
+
+IoStatus transfer(StatementContext* context, FreeReadState* state, const ValueItem* item) {
+  ++context->items_transferred;
+  if ((state->conditions & cond_slash_seen) == 0) {
+    if (state->repeat_left > 0) {
+      --state->repeat_left;
+    } else {
+      DiagnosticCode code = next_value(state);
+      if (code != 0) return end_with(state, code);
+    }
+    // After a slash the item stays unchanged, also when the slash came with a
+    // repeat form.
+    if ((state->conditions & cond_slash_seen) == 0) {
+      DiagnosticCode failure = convert_item(state, item);
+      if (failure != 0) state->failure = failure;
+      if ((state->conditions & (cond_pair_open | cond_numeric_text)) == (cond_pair_open | cond_numeric_text) &&
+          item->type == ValueType::real4) {
+        DiagnosticCode code = for__swallow_imaginary_part(state);
+        if (code != 0) return end_with(state, code);
+      }
+    }
+  }
+  if (item->last) return end_statement(state);
+  return 0;
+}
+
+void store_integer(const ValueItem* item, std::int32_t value) {
+  std::memcpy(item->address, &value, sizeof value);
+}
+
+void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
+
+// Truncation toward zero of a number written with a point or an exponent.
+// Subtle: a result outside the 4-byte range is a conversion failure rather
+// than its low 32 bits, so that 3.0E9 is not read as a negative number.
+DiagnosticCode convert_to_integer_by_truncation(const char* text, std::int32_t length, std::int32_t* value) {
+  double real = 0.0;
+  if (cvt_text_to_ieee_t(text, length, &real) != cvt_ok) return conversion_error;
+  if (!(real > -2147483649.0 && real < 2147483648.0)) return conversion_error;
+  *value = static_cast<std::int32_t>(real);
+  return 0;
+}
+
+}  // namespace
+
+DiagnosticCode convert_item(FreeReadState* state, const ValueItem* item) {
+  const std::uint32_t conditions = state->conditions;
+  if (conditions & cond_null_value) return 0;
+  const char* text = state->text_start;
+  const std::int32_t length = state->text_length;
+  // This system reads no character variables in free format; quoted text
+  // converts into no numeric item.
+  if ((conditions & (cond_numeric_text | cond_logical_text)) == 0 || item->type == ValueType::character) {
+    return conversion_error;
+  }
+  if (item->type == ValueType::real4) {
+    float value = 0.0f;
+    if (conditions & cond_numeric_text) {
+      if (cvt_text_to_ieee_s(text, length, &value) != cvt_ok) return conversion_error;
+    } else {
+      std::int32_t truth = 0;
+      if (cvt_text_to_boolean(text, length, &truth) != cvt_ok) return conversion_error;
+      value = truth != 0 ? -1.0f : 0.0f;
+    }
+    store_real(item, value);
+    return 0;
+  }
+  std::int32_t value = 0;
+  if (conditions & cond_integer_form) {
+    if (cvt_text_to_integer(text, length, &value) != cvt_ok) return conversion_error;
+  } else if (conditions & cond_numeric_text) {
+    DiagnosticCode failure = convert_to_integer_by_truncation(text, length, &value);
+    if (failure != 0) return failure;
+  } else {
+    if (cvt_text_to_boolean(text, length, &value) != cvt_ok) return conversion_error;
+  }
+  store_integer(item, value);
+  return 0;
+}
+
+IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, std::uint32_t branches,
+                          const ValueItem* first) {
+  LogicalUnit* unit = nullptr;
+  DiagnosticCode code = for__acquire_lun(unit_number, branches, &unit);
+  if (code != 0) return for__io_return_unitless(code, unit_number, branches);
+  context->unit = unit;
+  FreeReadState* state = &unit->free_state;
+  *state = FreeReadState{};
+  state->unit = unit;
+  // Every statement begins with a new record; what the previous one left
+  // unread is passed over.
+  code = for__get_su(unit);
+  if (code != 0) return end_with(state, code);
+  state->quote_buffer = static_cast<char*>(for__get_vm(quote_buffer_size));
+  if (state->quote_buffer == nullptr) return end_with(state, severe_code(err_no_memory));
+  // The empty list consumes exactly this record, without looking at it.
+  if (first == nullptr) return end_statement(state);
+  return transfer(context, state, first);
+}
+
+IoStatus for_read_seq_lis_xmit(StatementContext* context, const ValueItem* item) {
+  return transfer(context, &context->unit->free_state, item);
+}

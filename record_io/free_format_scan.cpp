@@ -1,0 +1,319 @@
+// Finding the values of a free-format read in the unit's current record:
+// blanks, separators, null values, repeat forms, the slash, logical, quoted
+// and numeric text, and the rest of a parenthesised pair.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "record_io/free_format.hpp"
+#include "record_io/logical_unit.hpp"
+#include "record_io/numeric_text.hpp"
+#include "record_io/record_reader.hpp"
+
+namespace {
+
+constexpr DiagnosticCode syntax_error = severe_code(err_list_syntax);
+constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
+
+// The longest quoted text; one character more is a syntax error.
+constexpr std::int32_t quoted_text_limit = static_cast<std::int32_t>(quote_buffer_size) - 1;
+
+// Character classes, one table lookup per character on the per-value path.
+enum CharClass : std::uint8_t {
+  class_digit = 1u << 0,
+  class_sign = 1u << 1,
+  class_point = 1u << 2,
+  class_exponent = 1u << 3,     // D, E, Q in either case
+  class_numeric_end = 1u << 4,  // blank, tab, comma, slash, closing parenthesis, asterisk
+  class_logical_end = 1u << 5,  // the same without the asterisk
+  class_true_false = 1u << 6,   // T, t, F, f
+};
+
+constexpr std::uint8_t numeric_characters = class_digit | class_sign | class_point | class_exponent;
+
+struct CharTable {
+  std::uint8_t of[256];
+};
+
+constexpr void mark(CharTable& table, const char* characters, std::uint8_t kind) {
+  for (; *characters != '\0'; ++characters) table.of[static_cast<unsigned char>(*characters)] |= kind;
+}
+
+constexpr CharTable make_char_table() {
+  CharTable table{};
+  mark(table, "0123456789", class_digit);
+  mark(table, "+-", class_sign);
+  mark(table, ".", class_point);
+  mark(table, "DEQdeq", class_exponent);
+  mark(table, " \t,/)*", class_numeric_end);
+  mark(table, " \t,/)", class_logical_end);
+  mark(table, "TtFf", class_true_false);
+  return table;
+}
+
+constexpr CharTable char_table = make_char_table();
+
+inline std::uint8_t class_of(char c) { return char_table.of[static_cast<unsigned char>(c)]; }
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// High bit of each byte of word that is not zero; exact, no carry between bytes.
+inline std::uint64_t nonzero_bytes(std::uint64_t word) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return (((word & low7) + low7) | word) & ~low7;
+}
+
+// The first character in [p, end) that is neither blank nor tab, or end.
+// Eight characters at a time: a byte is "other" when it differs from both ' '
+// and '\t'.
+inline char* first_non_blank(char* p, const char* end) {
+  constexpr std::uint64_t blanks = 0x2020202020202020ull;
+  constexpr std::uint64_t tabs = 0x0909090909090909ull;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    std::uint64_t other = nonzero_bytes(word ^ blanks) & nonzero_bytes(word ^ tabs);
+    if (other != 0) {
+      int bit = std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other);
+      return p + bit / 8;
+    }
+    p += 8;
+  }
+  while (p != end && is_blank(*p)) ++p;
+  return p;
+}
+
+// The outcome of acting on one character of the search: a value (or null
+// value, or slash) found, a failure, or a separator passed over after which
+// the search goes on with the blanks that follow.
+constexpr DiagnosticCode search_goes_on = 1;
+
+void set_null_value(FreeReadState* state) { state->conditions |= cond_null_value; }
+
+// Logical text: from its letter to the first blank, tab, comma, slash or
+// closing parenthesis; only the letter is converted.
+DiagnosticCode take_logical_text(FreeReadState* state, char* letter) {
+  LogicalUnit* unit = state->unit;
+  const char* end = unit->record_end;
+  char* p = letter + 1;
+  while (p != end && (class_of(*p) & class_logical_end) == 0) ++p;
+  unit->column = p;
+  state->text_start = letter;
+  state->text_length = 1;
+  state->conditions |= cond_logical_text;
+  state->value_ended = true;
+  return 0;
+}
+
+// Quoted text, collected into quote_buffer, possibly over several records.
+// Subtle: a closing mark that ends its record closes the text; the next
+// record is not looked at to see whether the mark was doubled.
+DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
+  LogicalUnit* unit = state->unit;
+  const char mark = *opening;
+  char* out = state->quote_buffer;
+  std::int32_t length = 0;
+  char* p = opening + 1;
+  const char* end = unit->record_end;
+  for (;;) {
+    while (p != end) {
+      char c = *p++;
+      if (c == mark) {
+        if (p == end || *p != mark) {
+          unit->column = p;
+          state->text_start = out;
+          state->text_length = length;
+          state->conditions |= cond_quoted_text;
+          state->value_ended = true;
+          return 0;
+        }
+        ++p;  // a doubled mark stands for one
+      }
+      if (length == quoted_text_limit) return syntax_error;
+      out[length++] = c;
+    }
+    // A record end adds no character; the text goes on in the next record.
+    unit->column = p;
+    DiagnosticCode code = for__get_su(unit);
+    if (code != 0) return code;
+    p = unit->column;
+    end = unit->record_end;
+  }
+}
+
+DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count);
+
+// A repeat form r*: p is the asterisk, the count's text runs from start to it.
+DiagnosticCode take_repeat_form(FreeReadState* state, const char* start, char* asterisk) {
+  std::int32_t count = 0;
+  if (cvt_text_to_integer(start, static_cast<std::int32_t>(asterisk - start), &count) != cvt_ok) {
+    return conversion_error;
+  }
+  // A count of 1 or less supplies the current item only.
+  state->repeat_left = count > 1 ? count - 1 : 0;
+  state->value_ended = true;  // the asterisk ends a value for the comma rule
+  LogicalUnit* unit = state->unit;
+  char* p = asterisk + 1;
+  unit->column = p;
+  if (p == unit->record_end) {
+    set_null_value(state);
+    return 0;
+  }
+  if (is_blank(*p) || *p == ',') {
+    if (*p == ',') state->value_ended = false;
+    unit->column = p + 1;
+    set_null_value(state);
+    return 0;
+  }
+  // The value starts right after the asterisk, with no blanks passed over.
+  return take_value(state, true);
+}
+
+// Numeric text: digits, signs, at most one point and at most one exponent
+// letter (not first), up to a blank, tab, comma, slash, closing parenthesis,
+// asterisk or the record end. Converted later where it stands.
+DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool after_repeat_count) {
+  LogicalUnit* unit = state->unit;
+  const char* end = unit->record_end;
+  if (class_of(*start) & class_exponent) return syntax_error;
+  char* p = start;
+  std::uint8_t seen = 0;
+  while (p != end) {
+    std::uint8_t kind = class_of(*p);
+    if ((kind & numeric_characters) == 0) break;
+    if (kind & seen & (class_point | class_exponent)) return syntax_error;
+    seen |= kind;
+    ++p;
+  }
+  if (p != end) {
+    if ((class_of(*p) & class_numeric_end) == 0) return syntax_error;
+    if (*p == '*') {
+      // Subtle: an asterisk first is "numeric text" of no characters.
+      if (p == start || after_repeat_count) return syntax_error;
+      return take_repeat_form(state, start, p);
+    }
+  }
+  unit->column = p;
+  state->text_start = start;
+  state->text_length = static_cast<std::int32_t>(p - start);
+  std::uint32_t conditions = cond_numeric_text;
+  if (seen & class_point) conditions |= cond_has_point;
+  if ((seen & (class_point | class_exponent)) == 0) conditions |= cond_integer_form;
+  state->conditions |= conditions;
+  state->value_ended = true;
+  return 0;
+}
+
+// Acts on the character at column, which is not blank (step 2 of the search).
+DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count) {
+  LogicalUnit* unit = state->unit;
+  char* p = unit->column;
+  switch (*p) {
+    case ',':
+      unit->column = p + 1;
+      if ((state->conditions & cond_comma_taken) != 0 || !state->value_ended) {
+        state->value_ended = false;
+        set_null_value(state);
+        return 0;
+      }
+      state->conditions |= cond_comma_taken;
+      state->value_ended = false;
+      return search_goes_on;
+    case '/':
+      unit->column = p + 1;
+      state->conditions |= cond_slash_seen;
+      return 0;
+    case '(':
+      if (state->conditions & cond_pair_open) return syntax_error;
+      unit->column = p + 1;
+      state->conditions |= cond_pair_open;
+      state->value_ended = true;  // a comma just after the parenthesis separates
+      return search_goes_on;
+    case ')':
+      return syntax_error;
+    case '\'':
+    case '"':
+      return take_quoted_text(state, p);
+    case 'T':
+    case 't':
+    case 'F':
+    case 'f':
+      return take_logical_text(state, p);
+    case '.':
+      if (p + 1 != unit->record_end && (class_of(p[1]) & class_true_false) != 0) {
+        return take_logical_text(state, p + 1);
+      }
+      return take_numeric_text(state, p, after_repeat_count);
+    default:
+      return take_numeric_text(state, p, after_repeat_count);
+  }
+}
+
+// Shape of the rest of a pair on one record: , [sign] digits [. digits]
+// [exponent letter digits] ). Returns one past the closing parenthesis, or
+// null when the text does not have the shape.
+char* match_imaginary_part(char* p, const char* end) {
+  auto digits = [&](char* q) {
+    while (q != end && (class_of(*q) & class_digit)) ++q;
+    return q;
+  };
+  if (p == end || *p != ',') return nullptr;
+  ++p;
+  if (p != end && (class_of(*p) & class_sign)) ++p;
+  char* q = digits(p);
+  if (q == p) return nullptr;
+  p = q;
+  if (p != end && *p == '.') p = digits(p + 1);
+  if (p != end && (class_of(*p) & class_exponent)) {
+    q = digits(p + 1);
+    if (q == p + 1) return nullptr;
+    p = q;
+  }
+  if (p == end || *p != ')') return nullptr;
+  return p + 1;
+}
+
+}  // namespace
+
+DiagnosticCode skip_blanks(FreeReadState* state) {
+  LogicalUnit* unit = state->unit;
+  for (;;) {
+    char* p = first_non_blank(unit->column, unit->record_end);
+    unit->column = p;
+    if (p != unit->record_end) return 0;
+    DiagnosticCode code = for__get_su(unit);
+    if (code != 0) return code;
+  }
+}
+
+DiagnosticCode next_value(FreeReadState* state) {
+  state->conditions &= cond_slash_seen | cond_pair_open;
+  for (;;) {
+    DiagnosticCode code = skip_blanks(state);
+    if (code != 0) return code;
+    code = take_value(state, false);
+    if (code != search_goes_on) return code;
+  }
+}
+
+DiagnosticCode for__swallow_imaginary_part(FreeReadState* state) {
+  state->conditions &= ~cond_pair_open;
+  // Subtle: passing over blanks may read a further record, and the repeat
+  // form's text still supplies later items; keep a copy of it first.
+  if (state->repeat_left > 0 && state->text_start != state->quote_buffer) {
+    if (state->text_length > static_cast<std::int32_t>(quote_buffer_size)) return syntax_error;
+    std::memcpy(state->quote_buffer, state->text_start, static_cast<std::size_t>(state->text_length));
+    state->text_start = state->quote_buffer;
+  }
+  DiagnosticCode code = skip_blanks(state);
+  if (code != 0) return code;
+  LogicalUnit* unit = state->unit;
+  char* rest_end = match_imaginary_part(unit->column, unit->record_end);
+  if (rest_end == nullptr) {
+    state->failure = syntax_error;
+    return 0;
+  }
+  unit->column = rest_end;
+  state->value_ended = true;
+  return 0;
+}

@@ -9,8 +9,8 @@
 //   traceback_program fault DEPTH    an access violation after DEPTH calls;
 //                                    the faulting address goes to standard
 //                                    output, then severe 157 from the handler
-//   traceback_program memory N       severe 24 when the next N requests for
-//                                    memory fail
+//   traceback_program memory N       severe 24 with no text area left and
+//                                    the next N requests for memory failing
 #include <signal.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -104,6 +104,11 @@ int main(int argc, char** argv) {
     catch_faults();
     descend(number, Action::fault);
   } else if (std::strcmp(mode, "memory") == 0) {
+    // Every text area held, whether kept in reserve or from the heap; then
+    // the next requests fail.
+    for__fail_vm_after(0, 1L << 30);
+    while (for__take_text_area() != nullptr) {
+    }
     for__fail_vm_after(0, number);
     descend(0, Action::severe);
   }

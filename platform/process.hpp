@@ -9,7 +9,7 @@ namespace platform {
 // Signal-safe: no allocation, no lock.
 void write_standard_error(const char* text, std::size_t length);
 
-// Null when the variable is absent.
+// Null when the variable is absent. Signal-safe.
 const char* environment_value(const char* name);
 
 // The system's own text for an error number, with its line end; false when

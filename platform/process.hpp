@@ -26,7 +26,7 @@ void close_text(int handle);
 // error left as it was, when the file cannot be opened. Signal-safe.
 bool redirect_standard_error(const char* path);
 
-// Null when the variable is absent.
+// Null when the variable is absent. Signal-safe.
 const char* environment_value(const char* name);
 
 // The system's own text for an error number, with its line end; false when

@@ -2,6 +2,7 @@
 
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/memory.hpp"
+#include "runtime_services/termination.hpp"
 
 UnitSlot for__lub_table[unit_slots];
 std::atomic<bool> for__l_exit_hand_decl;
@@ -14,9 +15,14 @@ DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches
   }
   UnitSlot& slot = unit_slot(unit_number);
   bool expected = false;
-  if (!slot.busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) {
+  if (!slot.busy.compare_exchange_strong(expected, true)) {
+    // The termination handler of another thread may hold the unit: no report then.
+    for__park_if_ending_elsewhere();
     return severe_code(err_recursive_io);
   }
+  // Checked after taking the unit: a termination handler that starts later
+  // passes over it.
+  for__park_if_ending_elsewhere();
   if (slot.unit == nullptr) {
     auto* fresh = static_cast<LogicalUnit*>(for__get_vm(sizeof(LogicalUnit)));
     if (fresh == nullptr) {

@@ -1,8 +1,11 @@
 #include "runtime_services/memory.hpp"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
+std::atomic<bool> heap_closed;
+
 // Test hook state: requests to pass before failing, and how many to fail.
 long vm_pass_before_failure = -1;
 long vm_failures_left = 0;
@@ -19,16 +22,21 @@ bool vm_request_fails() {
 }  // namespace
 
 void* for__get_vm(std::size_t size) {
-  if (vm_request_fails()) return nullptr;
+  if (heap_closed.load(std::memory_order_relaxed) || vm_request_fails()) return nullptr;
   return std::calloc(1, size == 0 ? 1 : size);
 }
 
 void* for__realloc_vm(void* block, std::size_t size) {
-  if (vm_request_fails()) return nullptr;
+  if (heap_closed.load(std::memory_order_relaxed) || vm_request_fails()) return nullptr;
   return std::realloc(block, size == 0 ? 1 : size);
 }
 
-void for__free_vm(void* block) { std::free(block); }
+void for__free_vm(void* block) {
+  if (!heap_closed.load(std::memory_order_relaxed)) std::free(block);
+}
+
+// Signal-safe.
+void for__close_heap() { heap_closed.store(true); }
 
 void for__fail_vm_after(long after, long count) {
   vm_pass_before_failure = after;

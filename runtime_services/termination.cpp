@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/process.hpp"
+#include "platform/signals.hpp"
 #include "record_io/open_close.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/diagnostics.hpp"
@@ -11,6 +12,7 @@
 namespace {
 
 std::atomic<bool> stop_in_progress;
+std::atomic<std::uint64_t> ending_thread;  // 0 until the end of the process is claimed
 
 const char* source_file_name() {
   const char* name = __FILE__;
@@ -22,6 +24,20 @@ const char* source_file_name() {
 
 }  // namespace
 
+// Signal-safe.
+bool for__claim_process_end() {
+  std::uint64_t self = platform::current_thread_number();
+  std::uint64_t owner = 0;
+  if (ending_thread.compare_exchange_strong(owner, self)) return true;
+  return owner == self;
+}
+
+// Signal-safe.
+void for__park_if_ending_elsewhere() {
+  std::uint64_t owner = ending_thread.load();
+  if (owner != 0 && owner != platform::current_thread_number()) platform::park_thread();
+}
+
 void for__exit_handler() {
   // Cleared as it is tested, so that the handler works once even when the
   // console event thread and the run's thread reach it together.
@@ -31,7 +47,7 @@ void for__exit_handler() {
     // A unit that a statement in progress holds is passed over, neither
     // closed nor released: only the console event thread meets one.
     bool expected = false;
-    if (!slot.busy.compare_exchange_strong(expected, true, std::memory_order_acquire)) continue;
+    if (!slot.busy.compare_exchange_strong(expected, true)) continue;
     LogicalUnit* unit = slot.unit;
     if (unit == nullptr) {
       slot.busy.store(false, std::memory_order_release);
@@ -54,11 +70,13 @@ void for__exit_handler() {
 }
 
 [[noreturn]] void for_exit(std::uint32_t status) {
+  if (!for__claim_process_end()) platform::park_thread();
   for__exit_handler();
   platform::exit_process(status);
 }
 
 [[noreturn]] void for_stop_core(const char*, std::size_t, std::uint32_t) {
+  if (!for__claim_process_end()) platform::park_thread();
   if (stop_in_progress.exchange(true)) platform::exit_process(0);
   for__exit_handler();
   platform::exit_process(0);

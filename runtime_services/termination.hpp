@@ -2,6 +2,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The end of the process is claimed by one thread: the first to ask, which
+// then asks again freely. Another thread that reaches an end, a diagnostic or
+// a unit while the process is ending parks instead of reporting, so that the
+// console event thread's termination handler cannot make the run's thread
+// report a spurious recursive I/O. Signal-safe.
+bool for__claim_process_end();
+
+// Parks the calling thread when another thread has claimed the end of the
+// process. Signal-safe.
+void for__park_if_ending_elsewhere();
+
 // Closes every connected unit, once per process, passing over a busy one.
 void for__exit_handler();
 

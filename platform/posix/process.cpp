@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -80,7 +79,15 @@ bool redirect_standard_error(const char* path) {
   return true;
 }
 
-const char* environment_value(const char* name) { return std::getenv(name); }
+// Signal-safe: walks the environment itself (getenv is not on the list of
+// async-signal-safe functions); this program never changes its environment.
+const char* environment_value(const char* name) {
+  std::size_t length = std::strlen(name);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') return *entry + length + 1;
+  }
+  return nullptr;
+}
 
 bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
   if (out_size < 2) return false;

@@ -1,0 +1,40 @@
+// Start-up and the end of the entry routine.
+#include "runtime_services/startup.hpp"
+
+#include <atomic>
+#include <cfenv>
+
+#include "platform/signals.hpp"
+#include "runtime_services/env_switch.hpp"
+#include "runtime_services/exception_info.hpp"
+#include "runtime_services/interrupts.hpp"
+#include "runtime_services/termination.hpp"
+
+namespace {
+
+std::atomic<bool> started;
+
+// The process's initialisers reach start-up before any other code of the
+// program runs, so that no thread exists yet when the console event signals
+// are blocked.
+[[gnu::constructor]] void start_up_from_initialisers() { for_rtl_init_(); }
+
+}  // namespace
+
+void for_rtl_init_() {
+  if (started.exchange(true)) return;
+  // Absent when a piece cannot be had: the run proceeds without it.
+  for__l_excpt_info = for__create_excpt_info();
+  platform::start_console_events(for__console_event_handler);
+  if (for_check_env_name("FOR_NOERROR_DIALOGS")) platform::suppress_error_dialogs();
+  std::feclearexcept(FE_ALL_EXCEPT);
+  // The argument list is taken over as the process built it: the run reads none.
+  // Non-stop mode: all five exceptions masked; rounding stays as it is.
+  std::fenv_t as_started;
+  std::feholdexcept(&as_started);
+  platform::install_exception_handler(for__nt_signal_handler);
+}
+
+void for__run_guarded(void (*body)()) { platform::call_with_exception_frame(body); }
+
+[[noreturn]] void for_rtl_finish_() { for_exit(0); }

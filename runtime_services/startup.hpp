@@ -1,0 +1,16 @@
+#pragma once
+// Start-up, the exception handling around the run, and the end of the entry
+// routine.
+
+// Start-up: the exception information block, the console event handler, the
+// error dialogs switch, the floating-point environment and the processor
+// exception handler. Reached from the process's initialisers and again from
+// the entry routine; only the first call acts.
+void for_rtl_init_();
+
+// Calls body inside the exception handling; returns when body returns or is
+// left through a handled exception.
+void for__run_guarded(void (*body)());
+
+// The end of the entry routine: the termination handler, then status 0.
+[[noreturn]] void for_rtl_finish_();

@@ -1,6 +1,7 @@
-// A small program for the traceback tests: it creates an exception
-// information block of its own, descends a number of calls and issues a
-// diagnostic, or faults and reports the fault from its signal handler.
+// A small program for the traceback tests: it creates the exception
+// information block as start-up does, descends a number of calls and issues a
+// diagnostic, or faults and reports the fault from a signal handler of its
+// own, which makes the faulting address known to the tests.
 //
 //   traceback_program severe DEPTH   severe 24 after DEPTH nested calls
 //   traceback_program error          error 200 while an exception is being
@@ -29,11 +30,7 @@
 
 namespace {
 
-ucontext_t context_copy;
-siginfo_t record_copy;
-bool reporting;
-bool passed_on;
-ExceptionInfo block;
+ExceptionInfo* block;
 char alternate_stack[1 << 16];
 
 enum class Action { severe, fault };
@@ -55,12 +52,12 @@ __attribute__((noinline)) void descend(int depth, Action action) {
 }
 
 void on_fault(int, siginfo_t* info, void* context) {
-  std::memcpy(&record_copy, info, sizeof record_copy);
-  std::memcpy(&context_copy, context, sizeof context_copy);
-  block.exception_present = true;
+  std::memcpy(block->exception_record, info, sizeof(siginfo_t));
+  std::memcpy(block->context, context, sizeof(ucontext_t));
+  block->exception_present = true;
   std::uintptr_t pc = 0;
   std::uintptr_t sp = 0;
-  platform::context_addresses(&context_copy, &pc, &sp);
+  platform::context_addresses(block->context, &pc, &sp);
   char text[32];
   std::size_t length = for__format_text_args(text, sizeof text, "%lX\n", static_cast<unsigned long>(pc));
   if (::write(1, text, length) < 0) std::_Exit(99);
@@ -85,16 +82,17 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const char* mode = argv[1];
   int number = argc > 2 ? std::atoi(argv[2]) : 0;
-  block = ExceptionInfo{&record_copy, &context_copy, &reporting, &passed_on, false};
-  for__l_excpt_info = &block;
+  block = for__create_excpt_info();
+  if (block == nullptr) return 2;
+  for__l_excpt_info = block;
   for__prepare_stack_trace();
 
   if (std::strcmp(mode, "severe") == 0) {
     descend(number, Action::severe);
   } else if (std::strcmp(mode, "error") == 0) {
-    reporting = true;
+    *block->reporting = true;
     for__issue_diagnostic(error_code(err_console_event), 1, "control-C");
-    reporting = false;
+    *block->reporting = false;
     for__issue_diagnostic(error_code(err_float_overflow), 0);
     return 3;
   } else if (std::strcmp(mode, "released") == 0) {

@@ -368,29 +368,60 @@ TEST(DiagnosticOutput, FortZeroTakesEveryDiagnosticOfTheRun) {
 // times file that refuses its writes.
 const char* control_file_message = "forrtl: severe (24): end-of-file during read, unit 1, file ";
 
-// The real program's diagnostics carry a traceback once start-up creates the
-// exception information block; both are accepted here.
-void expect_message_and_any_traceback(const std::string& text, const std::string& message) {
-  std::string rest = after(text, message);
-  if (!rest.empty()) standard_rows(rest);
+// The message line, then the traceback that start-up's exception
+// information block brings.
+void expect_message_and_traceback(const std::string& text, const std::string& message) {
+  standard_rows(after(text, message));
 }
 
 ProcessResult run_program(const TempDir& dir, const std::vector<std::string>& environment) {
   return run_in(dir, QOR_PROGRAM_PATH, {}, environment);
 }
 
-TEST(RealProgram, ControlFileAbsentWithLogFileAndDisplayOff) {
+enum class Trace { standard, verbose, none };
+
+// The text after the message line is the traceback of the expected form.
+void expect_message_and_trace(const std::string& text, const std::string& message, Trace trace) {
+  std::string rest = after(text, message);
+  switch (trace) {
+    case Trace::standard:
+      standard_rows(rest);
+      break;
+    case Trace::verbose:
+      EXPECT_GE(verbose_blocks(after(rest, verbose_heading)).size(), 3u);
+      break;
+    case Trace::none:
+      EXPECT_EQ(rest, "");
+      break;
+  }
+}
+
+TEST(RealProgram, ControlFileAbsentUnderEachSwitch) {
   const struct {
     const char* name;
     std::vector<std::string> environment;
     bool display;
     bool log;
+    Trace trace;
   } cases[] = {
-      {"no switch", {}, true, false},
-      {"log file", {"FOR_DIAGNOSTIC_LOG_FILE=diagnostics.log"}, true, true},
-      {"log file, display off", {"FOR_DIAGNOSTIC_LOG_FILE=diagnostics.log", "FOR_DISABLE_DIAGNOSTIC_DISPLAY=1"}, false, true},
-      {"display off", {"FOR_DISABLE_DIAGNOSTIC_DISPLAY=true"}, false, false},
-      {"display on", {"FOR_DISABLE_DIAGNOSTIC_DISPLAY=0"}, true, false},
+      {"no switch", {}, true, false, Trace::standard},
+      {"no traceback", {"FOR_DISABLE_STACK_TRACE=1"}, true, false, Trace::none},
+      {"verbose", {"FOR_ENABLE_VERBOSE_STACK_TRACE=y"}, true, false, Trace::verbose},
+      {"log file", {"FOR_DIAGNOSTIC_LOG_FILE=diagnostics.log"}, true, true, Trace::standard},
+      {"log file, verbose", {"FOR_DIAGNOSTIC_LOG_FILE=diagnostics.log", "FOR_ENABLE_VERBOSE_STACK_TRACE=1"}, true, true,
+       Trace::verbose},
+      {"log file, display off",
+       {"FOR_DIAGNOSTIC_LOG_FILE=diagnostics.log", "FOR_DISABLE_DIAGNOSTIC_DISPLAY=1"},
+       false,
+       true,
+       Trace::standard},
+      {"log file, display off, no traceback",
+       {"FOR_DIAGNOSTIC_LOG_FILE=diagnostics.log", "FOR_DISABLE_DIAGNOSTIC_DISPLAY=1", "FOR_DISABLE_STACK_TRACE=T"},
+       false,
+       true,
+       Trace::none},
+      {"display off", {"FOR_DISABLE_DIAGNOSTIC_DISPLAY=true"}, false, false, Trace::standard},
+      {"display on", {"FOR_DISABLE_DIAGNOSTIC_DISPLAY=0"}, true, false, Trace::standard},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,13 +430,13 @@ TEST(RealProgram, ControlFileAbsentWithLogFileAndDisplayOff) {
     ProcessResult result = run_program(dir, c.environment);
     EXPECT_EQ(result.exit_status, 24);
     if (c.display) {
-      expect_message_and_any_traceback(result.standard_error, message);
+      expect_message_and_trace(result.standard_error, message, c.trace);
     } else {
       EXPECT_EQ(result.standard_error, "");
     }
     if (c.log) {
       std::string log = read_file(dir.file("diagnostics.log"));
-      expect_message_and_any_traceback(log, message);
+      expect_message_and_trace(log, message, c.trace);
       if (c.display) EXPECT_EQ(log, result.standard_error);
     } else {
       EXPECT_FALSE(file_exists(dir.file("diagnostics.log")));
@@ -419,7 +450,7 @@ TEST(RealProgram, FortZeroAppendsToAnExistingFile) {
   ProcessResult result = run_program(dir, {"FORT0=" + dir.file("fort0.txt")});
   EXPECT_EQ(result.exit_status, 24);
   EXPECT_EQ(result.standard_error, "");
-  expect_message_and_any_traceback(read_file(dir.file("fort0.txt")),
+  expect_message_and_traceback(read_file(dir.file("fort0.txt")),
                                    "before\n" + std::string(control_file_message) + dir.file("qor.inp") + "\r\r\n");
 }
 
@@ -427,7 +458,7 @@ TEST(RealProgram, FortZeroThatCannotBeOpenedLeavesStandardErrorWorking) {
   TempDir dir;
   ProcessResult result = run_program(dir, {"FORT0=" + dir.file("missing/fort0.txt")});
   EXPECT_EQ(result.exit_status, 24);
-  expect_message_and_any_traceback(result.standard_error, control_file_message + dir.file("qor.inp") + "\r\r\n");
+  expect_message_and_traceback(result.standard_error, control_file_message + dir.file("qor.inp") + "\r\r\n");
 }
 
 // A times file on a device that refuses every write.
@@ -456,11 +487,11 @@ TEST(RealProgram, SystemErrorLineReachesStandardErrorOnly) {
     const std::string system_line = "forrtl: No space left on device\r\n";
     const std::string message = "forrtl: severe (38): error during write, unit 2, file " + dir.file("times005.dat") + "\r\r\n";
     if (c.display) {
-      expect_message_and_any_traceback(result.standard_error, system_line + message);
+      expect_message_and_traceback(result.standard_error, system_line + message);
     } else {
       EXPECT_EQ(result.standard_error, system_line);
     }
-    expect_message_and_any_traceback(read_file(dir.file("diagnostics.log")), message);
+    expect_message_and_traceback(read_file(dir.file("diagnostics.log")), message);
   }
 }
 

@@ -141,7 +141,7 @@ DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
   }
 }
 
-DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count);
+[[gnu::noinline]] DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count);
 
 // A repeat form r*: p is the asterisk, the count's text runs from start to it.
 DiagnosticCode take_repeat_form(FreeReadState* state, const char* start, char* asterisk) {
@@ -172,19 +172,21 @@ DiagnosticCode take_repeat_form(FreeReadState* state, const char* start, char* a
 // Numeric text: digits, signs, at most one point and at most one exponent
 // letter (not first), up to a blank, tab, comma, slash, closing parenthesis,
 // asterisk or the record end. Converted later where it stands.
-DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool after_repeat_count) {
+inline DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool after_repeat_count) {
   LogicalUnit* unit = state->unit;
   const char* end = unit->record_end;
   if (class_of(*start) & class_exponent) return syntax_error;
   char* p = start;
   std::uint8_t seen = 0;
+  std::uint8_t repeated = 0;  // classes met twice: a second point or exponent letter
   while (p != end) {
     std::uint8_t kind = class_of(*p);
     if ((kind & numeric_characters) == 0) break;
-    if (kind & seen & (class_point | class_exponent)) return syntax_error;
+    repeated |= kind & seen;
     seen |= kind;
     ++p;
   }
+  if (repeated & (class_point | class_exponent)) return syntax_error;
   if (p != end) {
     if ((class_of(*p) & class_numeric_end) == 0) return syntax_error;
     if (*p == '*') {
@@ -288,10 +290,18 @@ DiagnosticCode skip_blanks(FreeReadState* state) {
 
 DiagnosticCode next_value(FreeReadState* state) {
   state->conditions &= cond_slash_seen | cond_pair_open;
+  LogicalUnit* unit = state->unit;
   for (;;) {
-    DiagnosticCode code = skip_blanks(state);
-    if (code != 0) return code;
-    code = take_value(state, false);
+    char* p = first_non_blank(unit->column, unit->record_end);
+    unit->column = p;
+    if (p == unit->record_end) {
+      DiagnosticCode code = for__get_su(unit);
+      if (code != 0) return code;
+      continue;
+    }
+    // Most values are numbers that begin with a digit or a sign.
+    if (class_of(*p) & (class_digit | class_sign)) return take_numeric_text(state, p, false);
+    DiagnosticCode code = take_value(state, false);
     if (code != search_goes_on) return code;
   }
 }

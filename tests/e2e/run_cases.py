@@ -114,10 +114,12 @@ def run_case(name, args):
     failures = []
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
     try:
-        os.chmod(work, 0o777)
         for inputs in [os.path.join(case_dir, "input")] + spec["inputs"]:
             if os.path.isdir(inputs):
                 shutil.copytree(inputs, work, dirs_exist_ok=True, symlinks=True)
+        # After the copy, which takes the folders' modes along: an unprivileged
+        # run must be able to create files here.
+        os.chmod(work, 0o777)
         setup = os.path.join(case_dir, "setup.sh")
         if os.path.exists(setup):
             subprocess.run(["sh", setup], cwd=work, check=True)
@@ -208,6 +210,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
+    if os.path.sep in args.program:
+        args.program = os.path.abspath(args.program)
 
     def windows_dir(path):
         out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE, text=True, check=True)

@@ -1,0 +1,133 @@
+// The extraction run, statement by statement, through the run-time layer's
+// statement calls only.
+#include "extraction/run.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "extraction/fixed_field.hpp"
+#include "extraction/format_programs.hpp"
+#include "record_io/free_format.hpp"
+#include "record_io/open_close.hpp"
+#include "runtime_services/run_head.hpp"
+#include "runtime_services/termination.hpp"
+
+namespace {
+
+constexpr int max_blocks = 9000;
+constexpr std::int32_t control_unit = 1;
+constexpr std::int32_t raw_unit = 1;
+constexpr std::int32_t times_unit = 2;
+
+// The run variables, in static storage; set_number starts at 0.
+char name_prefix[3];
+char name_tag[2];
+std::int32_t set_number;
+char set_code[3];
+char raw_name[12];
+char times_name[12];
+std::int32_t header_a[8];
+std::int32_t header_b[8];
+std::int32_t value_count;
+float value_row[5];
+
+StatementContext context;
+
+void begin_statement() { std::memset(&context, 0, sizeof context); }
+
+// One free-format read of integers or reals into consecutive items, with an
+// end-of-file branch: -1 at end of file.
+template <typename T>
+IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
+  begin_statement();
+  ValueItem item = make(&items[0], count == 1);
+  IoStatus status = for_read_seq_lis(&context, raw_unit, branch_end, &item);
+  for (int i = 1; i < count && status == 0; ++i) {
+    item = make(&items[i], i == count - 1);
+    status = for_read_seq_lis_xmit(&context, &item);
+  }
+  return status;
+}
+
+ValueItem make_integer(std::int32_t* target, bool last) { return integer_item(target, last); }
+ValueItem make_real(float* target, bool last) { return real_item(target, last); }
+
+void write_times_record() {
+  const std::int32_t* fields[] = {&header_a[0], &header_a[3], &header_a[4],
+                                  &header_a[5], &header_a[6], &header_a[7]};
+  begin_statement();
+  ValueItem item = integer_item(const_cast<std::int32_t*>(fields[0]));
+  for_write_seq_fmt(&context, times_unit, branch_none, &item, &times_format);
+  for (int i = 1; i < 6; ++i) {
+    item = integer_item(const_cast<std::int32_t*>(fields[i]), i == 5);
+    for_write_seq_fmt_xmit(&context, &item);
+  }
+}
+
+}  // namespace
+
+[[noreturn]] void run_extraction() {
+  for_check_flawed_pentium();
+  for_set_reentrancy(0);
+
+  begin_statement();
+  for_open(&context, control_unit, branch_none, "qor.inp", 7);
+
+  begin_statement();
+  ValueItem prefix_item = character_item(name_prefix, sizeof name_prefix);
+  ValueItem tag_item = character_item(name_tag, sizeof name_tag, true);
+  for_read_seq_fmt(&context, control_unit, branch_none, &prefix_item, &control_format);
+  for_read_seq_fmt_xmit(&context, &tag_item);
+
+  begin_statement();
+  ValueItem number_item = integer_item(&set_number, true);
+  for_read_seq_lis(&context, control_unit, branch_none, &number_item);
+
+  begin_statement();
+  for_close(&context, control_unit, branch_none);
+
+  begin_statement();
+  ValueItem code_item = integer_item(&set_number, true);
+  for_write_int_fmt(&context, branch_none, set_code, sizeof set_code, &code_item, &code_format);
+
+  // The names are built from the fixed-width pieces as they stand.
+  std::memcpy(raw_name, name_prefix, 3);
+  std::memcpy(raw_name + 3, name_tag, 2);
+  std::memcpy(raw_name + 5, set_code, 3);
+  std::memcpy(raw_name + 8, ".raw", 4);
+
+  begin_statement();
+  if (for_open(&context, raw_unit, branch_err, raw_name, sizeof raw_name) != 0) for_stop_core(nullptr, 0, 0);
+
+  std::memcpy(times_name, "times", 5);
+  std::memcpy(times_name + 5, set_code, 3);
+  std::memcpy(times_name + 8, ".dat", 4);
+
+  begin_statement();
+  for_open(&context, times_unit, branch_none, times_name, sizeof times_name);
+
+  // The lead record is passed over.
+  begin_statement();
+  for_read_seq_lis(&context, raw_unit, branch_none, nullptr);
+
+  for (int block = 0; block < max_blocks; ++block) {
+    if (read_values(header_a, 8, make_integer) != 0) break;
+    if (read_values(header_b, 8, make_integer) != 0) break;
+    write_times_record();
+    value_count = header_b[4];
+    bool ended = false;
+    for (std::int32_t row = 0; row < value_count; ++row) {
+      if (read_values(value_row, 5, make_real) != 0) {
+        ended = true;
+        break;
+      }
+    }
+    if (ended) break;
+  }
+
+  begin_statement();
+  for_close(&context, raw_unit, branch_none);
+  begin_statement();
+  for_close(&context, times_unit, branch_none);
+  for_stop_core(nullptr, 0, 0);
+}

@@ -299,9 +299,10 @@ DiagnosticCode next_value(FreeReadState* state) {
       if (code != 0) return code;
       continue;
     }
-    // Most values are numbers that begin with a digit or a sign.
-    if (class_of(*p) & (class_digit | class_sign)) return take_numeric_text(state, p, false);
-    DiagnosticCode code = take_value(state, false);
+    // Most values are numbers that begin with a digit or a sign. Subtle: a
+    // repeat form followed by a parenthesis goes on searching, too.
+    DiagnosticCode code = (class_of(*p) & (class_digit | class_sign)) != 0 ? take_numeric_text(state, p, false)
+                                                                          : take_value(state, false);
     if (code != search_goes_on) return code;
   }
 }

@@ -110,7 +110,7 @@ DiagnosticCode take_logical_text(FreeReadState* state, char* letter) {
 // record is not looked at to see whether the mark was doubled.
 DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
   LogicalUnit* unit = state->unit;
-  const char mark = *opening;
+  const char closing = *opening;
   char* out = state->quote_buffer;
   std::int32_t length = 0;
   char* p = opening + 1;
@@ -118,8 +118,8 @@ DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
   for (;;) {
     while (p != end) {
       char c = *p++;
-      if (c == mark) {
-        if (p == end || *p != mark) {
+      if (c == closing) {
+        if (p == end || *p != closing) {
           unit->column = p;
           state->text_start = out;
           state->text_length = length;
@@ -190,7 +190,8 @@ inline DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool 
   if (p != end) {
     if ((class_of(*p) & class_numeric_end) == 0) return syntax_error;
     if (*p == '*') {
-      // Subtle: an asterisk first is "numeric text" of no characters.
+      // Subtle: an asterisk first is "numeric text" of no characters. A repeat
+      // form whose value is itself a repeat form is taken as a syntax error.
       if (p == start || after_repeat_count) return syntax_error;
       return take_repeat_form(state, start, p);
     }
@@ -310,7 +311,8 @@ DiagnosticCode next_value(FreeReadState* state) {
 DiagnosticCode for__swallow_imaginary_part(FreeReadState* state) {
   state->conditions &= ~cond_pair_open;
   // Subtle: passing over blanks may read a further record, and the repeat
-  // form's text still supplies later items; keep a copy of it first.
+  // form's text still supplies later items; keep a copy of it first (a number
+  // too long for the copy is a syntax error at once).
   if (state->repeat_left > 0 && state->text_start != state->quote_buffer) {
     if (state->text_length > static_cast<std::int32_t>(quote_buffer_size)) return syntax_error;
     std::memcpy(state->quote_buffer, state->text_start, static_cast<std::size_t>(state->text_length));

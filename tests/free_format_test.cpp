@@ -27,21 +27,23 @@ constexpr int all_items = -1;  // the outcome came with the last item
 
 // The items of one statement: 'i' a 4-byte integer, 'r' a 4-byte real.
 struct Items {
-  explicit Items(const std::string& kinds) : kinds(kinds), integers(kinds.size(), old_integer), reals(kinds.size(), old_real) {}
-  ValueItem item(std::size_t index) const {
+  explicit Items(const std::string& kinds)
+      : kinds(kinds), integers(kinds.size(), old_integer), reals(kinds.size(), old_real) {}
+  ValueItem item(std::size_t index) {
     bool last = index + 1 == kinds.size();
-    return kinds[index] == 'i' ? integer_item(const_cast<std::int32_t*>(&integers[index]), last)
-                               : real_item(const_cast<float*>(&reals[index]), last);
+    return kinds[index] == 'i' ? integer_item(&integers[index], last) : real_item(&reals[index], last);
   }
   // "=" for an item left unchanged, else the value as written.
   std::vector<std::string> values() const {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       std::ostringstream text;
-      if (kinds[i] == 'i') {
-        if (integers[i] == old_integer) text << '='; else text << integers[i];
+      if (kinds[i] == 'i' ? integers[i] == old_integer : reals[i] == old_real) {
+        text << '=';
+      } else if (kinds[i] == 'i') {
+        text << integers[i];
       } else {
-        if (reals[i] == old_real) text << '='; else text << reals[i];
+        text << reals[i];
       }
       out.push_back(text.str());
     }

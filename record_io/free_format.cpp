@@ -54,8 +54,29 @@ IoStatus end_statement(FreeReadState* state) {
   return 0;
 }
 
+void store_integer(const ValueItem* item, std::int32_t value) {
+  std::memcpy(item->address, &value, sizeof value);
+}
+
+void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
+
 IoStatus transfer(StatementContext* context, FreeReadState* state, const ValueItem* item) {
   ++context->items_transferred;
+  // Most items of a raw data file are reals given as plain numbers.
+  if (item->type == ValueType::real4 && state->repeat_left == 0 &&
+      (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
+    float value;
+    DiagnosticCode failure = 0;
+    if (for__take_simple_real(state, &value, &failure)) {
+      if (failure != 0) {
+        state->failure = failure;
+      } else {
+        store_real(item, value);
+      }
+      if (item->last) return end_statement(state);
+      return 0;
+    }
+  }
   if ((state->conditions & cond_slash_seen) == 0) {
     if (state->repeat_left > 0) {
       --state->repeat_left;
@@ -79,11 +100,6 @@ IoStatus transfer(StatementContext* context, FreeReadState* state, const ValueIt
   return 0;
 }
 
-void store_integer(const ValueItem* item, std::int32_t value) {
-  std::memcpy(item->address, &value, sizeof value);
-}
-
-void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
 
 // Truncation toward zero of a number written with a point or an exponent.
 // Subtle: a result outside the 4-byte range is a conversion failure rather

@@ -13,6 +13,9 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
 IoStatus for_read_seq_lis_xmit(StatementContext* context, const ValueItem* item);
 
 DiagnosticCode skip_blanks(FreeReadState* state);
+// The short path for a real item given a plain number on the current record;
+// false leaves everything to next_value and convert_item.
+bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* failure);
 DiagnosticCode next_value(FreeReadState* state);
 DiagnosticCode convert_item(FreeReadState* state, const ValueItem* item);
 // Passes over the rest of a pair after a real item's first number. A rest of

@@ -21,6 +21,9 @@
 
 inline constexpr std::uint32_t initial_buffer_capacity = 8192;
 inline constexpr std::uint32_t initial_record_area = 134;
+// Zero bytes allocated after buffer_capacity, so that a scanner may load a
+// word that starts inside the record and ends past it.
+inline constexpr std::uint32_t record_buffer_slack = 8;
 
 struct LogicalUnit {
   std::int32_t unit_number;

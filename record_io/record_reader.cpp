@@ -15,8 +15,11 @@ constexpr char ctrl_z = 26;
 bool grow_buffer(LogicalUnit* unit) {
   std::uint32_t capacity = unit->buffer_capacity;
   if (capacity > 0x7FFFFFFFu) return false;
-  auto* larger = static_cast<char*>(for__realloc_vm(unit->record_buffer, std::size_t{capacity} * 2));
+  auto* larger = static_cast<char*>(
+      for__realloc_vm(unit->record_buffer, std::size_t{capacity} * 2 + record_buffer_slack));
   if (larger == nullptr) return false;
+  // The new half is filled by reads; its slack must be defined bytes.
+  std::memset(larger + capacity, 0, capacity + record_buffer_slack);
   unit->record_buffer = larger;
   unit->read_ahead = larger;
   unit->buffer_capacity = capacity * 2;

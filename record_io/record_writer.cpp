@@ -21,8 +21,9 @@ DiagnosticCode for__adjust_buffer(LogicalUnit* unit, std::uint32_t extra) {
   if (area < unit->record_area) return severe_code(err_record_overflow);
   std::size_t column_offset = static_cast<std::size_t>(unit->column - unit->record_buffer);
   if (area > unit->buffer_capacity) {
-    auto* larger = static_cast<char*>(for__realloc_vm(unit->record_buffer, area));
+    auto* larger = static_cast<char*>(for__realloc_vm(unit->record_buffer, std::size_t{area} + record_buffer_slack));
     if (larger == nullptr) return severe_code(err_record_overflow);
+    std::memset(larger + area, 0, record_buffer_slack);
     unit->record_buffer = larger;
     unit->buffer_capacity = area;
     unit->read_ahead = larger;

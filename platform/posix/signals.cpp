@@ -176,9 +176,8 @@ void clear_alignment_check() {
 #endif
 }
 
-// Signal-safe: the handler of every processor exception signal.
-void on_processor_exception(int signal, siginfo_t* info, void* context) {
-  clear_alignment_check();
+// Signal-safe.
+[[gnu::noinline]] void handle_processor_exception(int signal, siginfo_t* info, void* context) {
   int index = exception_signal_index(signal);
   if (exception_handler != nullptr && index >= 0) {
     ProcessorException exception{};
@@ -200,6 +199,14 @@ void on_processor_exception(int signal, siginfo_t* info, void* context) {
     return;
   }
   end_by_default_action(signal);
+}
+
+// Signal-safe: the handler of every processor exception signal. It has no
+// locals of its own, so that nothing runs before the alignment check is
+// cleared (an instrumented frame would write its guards unaligned).
+void on_processor_exception(int signal, siginfo_t* info, void* context) {
+  clear_alignment_check();
+  handle_processor_exception(signal, info, context);
 }
 
 // Not a signal handler: the console event thread, which takes the event

@@ -17,10 +17,12 @@ std::atomic<bool> started;
 // The process's initialisers reach start-up before any other code of the
 // program runs, so that no thread exists yet when the console event signals
 // are blocked.
+// Not signal-safe.
 [[gnu::constructor]] void start_up_from_initialisers() { for_rtl_init_(); }
 
 }  // namespace
 
+// Not signal-safe: start-up.
 void for_rtl_init_() {
   if (started.exchange(true)) return;
   // Absent when a piece cannot be had: the run proceeds without it.
@@ -35,6 +37,9 @@ void for_rtl_init_() {
   platform::install_exception_handler(for__nt_signal_handler);
 }
 
+// Not signal-safe: the entry routine.
 void for__run_guarded(void (*body)()) { platform::call_with_exception_frame(body); }
 
+// Signal-safe once a processor exception handler has closed the heap (it is
+// reached from there when a breakpoint is treated as handled without a frame).
 [[noreturn]] void for_rtl_finish_() { for_exit(0); }

@@ -9,6 +9,23 @@ namespace platform {
 // Signal-safe: no allocation, no lock.
 void write_standard_error(const char* text, std::size_t length);
 
+// Text files for diagnostic output: a handle is a small non-negative number.
+inline constexpr int no_text_file = -1;
+
+// Opens or creates a file for appending; no_text_file when it cannot be
+// opened. Signal-safe.
+int open_append_text(const char* path);
+
+// Writes as a text stream: every LF goes out as CR LF. Signal-safe.
+void write_text(int handle, const char* text, std::size_t length);
+
+// Signal-safe.
+void close_text(int handle);
+
+// Reopens standard error in append mode on the file; false, with standard
+// error left as it was, when the file cannot be opened. Signal-safe.
+bool redirect_standard_error(const char* path);
+
 // Null when the variable is absent. Signal-safe.
 const char* environment_value(const char* name);
 

@@ -16,10 +16,27 @@ namespace {
 
 constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
 
+// One quote buffer is kept from the end of a statement for the next one:
+// obtaining and giving back 2050 bytes of heap for every statement would cost
+// more than reading the values of a typical record. Memory is still obtained,
+// and 41 reported when it cannot be had, whenever no buffer is kept.
+char* spare_quote_buffer = nullptr;
+
+char* obtain_quote_buffer() {
+  char* buffer = spare_quote_buffer;
+  if (buffer == nullptr) return static_cast<char*>(for__get_vm(quote_buffer_size));
+  spare_quote_buffer = nullptr;
+  return buffer;
+}
+
 void release_quote_buffer(FreeReadState* state) {
-  if (state->quote_buffer != nullptr) {
-    for__free_vm(state->quote_buffer);
-    state->quote_buffer = nullptr;
+  char* buffer = state->quote_buffer;
+  if (buffer == nullptr) return;
+  state->quote_buffer = nullptr;
+  if (spare_quote_buffer == nullptr) {
+    spare_quote_buffer = buffer;
+  } else {
+    for__free_vm(buffer);
   }
 }
 
@@ -129,7 +146,7 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   // unread is passed over.
   code = for__get_su(unit);
   if (code != 0) return end_with(state, code);
-  state->quote_buffer = static_cast<char*>(for__get_vm(quote_buffer_size));
+  state->quote_buffer = obtain_quote_buffer();
   if (state->quote_buffer == nullptr) return end_with(state, severe_code(err_no_memory));
   // The empty list consumes exactly this record, without looking at it.
   if (first == nullptr) return end_statement(state);

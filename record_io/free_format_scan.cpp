@@ -110,7 +110,7 @@ DiagnosticCode take_logical_text(FreeReadState* state, char* letter) {
 // record is not looked at to see whether the mark was doubled.
 DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
   LogicalUnit* unit = state->unit;
-  const char mark = *opening;
+  const char closing = *opening;
   char* out = state->quote_buffer;
   std::int32_t length = 0;
   char* p = opening + 1;
@@ -118,8 +118,8 @@ DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
   for (;;) {
     while (p != end) {
       char c = *p++;
-      if (c == mark) {
-        if (p == end || *p != mark) {
+      if (c == closing) {
+        if (p == end || *p != closing) {
           unit->column = p;
           state->text_start = out;
           state->text_length = length;
@@ -141,7 +141,7 @@ DiagnosticCode take_quoted_text(FreeReadState* state, char* opening) {
   }
 }
 
-DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count);
+[[gnu::noinline]] DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count);
 
 // A repeat form r*: p is the asterisk, the count's text runs from start to it.
 DiagnosticCode take_repeat_form(FreeReadState* state, const char* start, char* asterisk) {
@@ -172,23 +172,26 @@ DiagnosticCode take_repeat_form(FreeReadState* state, const char* start, char* a
 // Numeric text: digits, signs, at most one point and at most one exponent
 // letter (not first), up to a blank, tab, comma, slash, closing parenthesis,
 // asterisk or the record end. Converted later where it stands.
-DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool after_repeat_count) {
+inline DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool after_repeat_count) {
   LogicalUnit* unit = state->unit;
   const char* end = unit->record_end;
   if (class_of(*start) & class_exponent) return syntax_error;
   char* p = start;
   std::uint8_t seen = 0;
+  std::uint8_t repeated = 0;  // classes met twice: a second point or exponent letter
   while (p != end) {
     std::uint8_t kind = class_of(*p);
     if ((kind & numeric_characters) == 0) break;
-    if (kind & seen & (class_point | class_exponent)) return syntax_error;
+    repeated |= kind & seen;
     seen |= kind;
     ++p;
   }
+  if (repeated & (class_point | class_exponent)) return syntax_error;
   if (p != end) {
     if ((class_of(*p) & class_numeric_end) == 0) return syntax_error;
     if (*p == '*') {
-      // Subtle: an asterisk first is "numeric text" of no characters.
+      // Subtle: an asterisk first is "numeric text" of no characters. A repeat
+      // form whose value is itself a repeat form is taken as a syntax error.
       if (p == start || after_repeat_count) return syntax_error;
       return take_repeat_form(state, start, p);
     }
@@ -288,10 +291,19 @@ DiagnosticCode skip_blanks(FreeReadState* state) {
 
 DiagnosticCode next_value(FreeReadState* state) {
   state->conditions &= cond_slash_seen | cond_pair_open;
+  LogicalUnit* unit = state->unit;
   for (;;) {
-    DiagnosticCode code = skip_blanks(state);
-    if (code != 0) return code;
-    code = take_value(state, false);
+    char* p = first_non_blank(unit->column, unit->record_end);
+    unit->column = p;
+    if (p == unit->record_end) {
+      DiagnosticCode code = for__get_su(unit);
+      if (code != 0) return code;
+      continue;
+    }
+    // Most values are numbers that begin with a digit or a sign. Subtle: a
+    // repeat form followed by a parenthesis goes on searching, too.
+    DiagnosticCode code = (class_of(*p) & (class_digit | class_sign)) != 0 ? take_numeric_text(state, p, false)
+                                                                          : take_value(state, false);
     if (code != search_goes_on) return code;
   }
 }
@@ -299,7 +311,8 @@ DiagnosticCode next_value(FreeReadState* state) {
 DiagnosticCode for__swallow_imaginary_part(FreeReadState* state) {
   state->conditions &= ~cond_pair_open;
   // Subtle: passing over blanks may read a further record, and the repeat
-  // form's text still supplies later items; keep a copy of it first.
+  // form's text still supplies later items; keep a copy of it first (a number
+  // too long for the copy is a syntax error at once).
   if (state->repeat_left > 0 && state->text_start != state->quote_buffer) {
     if (state->text_length > static_cast<std::int32_t>(quote_buffer_size)) return syntax_error;
     std::memcpy(state->quote_buffer, state->text_start, static_cast<std::size_t>(state->text_length));

@@ -23,11 +23,18 @@ void for__give_text_area(char* area);
 // of writing the message line; does not return when it does.
 void for__debug_exception_step(DiagnosticCode code);
 
-// Appends the traceback to the text (used bytes of size); returns the new length.
+// Appends the traceback to the text (used bytes of size); returns the new
+// length. context is the processor context of an exception being reported
+// (a ucontext_t on POSIX), or null: the walk then starts at the diagnostic.
+// Signal-safe as far as the platform's stack walk is: nothing is allocated.
 std::size_t for_stack_trace(char* area, std::size_t used, std::size_t size, const void* context);
 
+// A first stack walk and image lookup, for start-up to call before any
+// signal handler may need a traceback.
+void for__prepare_stack_trace();
+
 // Writes the assembled text: the log file, then standard error unless the
-// display is switched off.
+// display is switched off. The first output to standard error reads FORT0.
 void for__write_diagnostic_text(const char* text, std::size_t length);
 
 // Writes to standard error only (the system error line): never held back.

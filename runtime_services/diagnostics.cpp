@@ -9,6 +9,7 @@
 #include "runtime_services/diagnostic_steps.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
+#include "runtime_services/memory.hpp"
 #include "runtime_services/messages.hpp"
 #include "runtime_services/text_format.hpp"
 
@@ -18,11 +19,16 @@ constexpr std::size_t message_area = 393;    // the text taken from the table
 constexpr std::size_t formatted_area = 396;  // the text with its placeholders filled
 constexpr std::size_t line_area = 512;       // prefix, number and formatted text
 
-// Signal-safe.
-void write_number_only(int number) {
+// The text, or when no area could be had for it the error number alone,
+// with no prefix and no line end. Signal-safe.
+void write_text(const char* text, std::size_t length, int number) {
+  if (text != nullptr) {
+    for__write_diagnostic_text(text, length);
+    return;
+  }
   char digits[16];
-  std::size_t length = for__format_text_args(digits, sizeof digits, "%i", number);
-  for__write_standard_error_text(digits, length);
+  std::size_t digits_length = for__format_text_args(digits, sizeof digits, "%i", number);
+  for__write_diagnostic_text(digits, digits_length);
 }
 
 }  // namespace
@@ -65,15 +71,21 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
   }
 
   // The message line and traceback are written in one piece from the text
-  // area; without it, the line alone from an area of its own size.
-  char line[line_area];
+  // area; without it, the line alone from an area of exactly its own size;
+  // without that, the error number alone.
   char* area = for__take_text_area();
-  char* out = area != nullptr ? area : line;
-  std::size_t size = area != nullptr ? text_area_size : line_area;
-  std::size_t used =
-      for__format_text_args(out, size, "%s (%i): %s", for__severity_prefix(severity), number, formatted);
-  if (used == 0) {
-    write_number_only(number);
+  char* own_area = nullptr;
+  char* out = area;
+  std::size_t size = text_area_size;
+  std::size_t used = 0;
+  if (area != nullptr) {
+    used = for__format_text_args(area, size, "%s (%i): %s", for__severity_prefix(severity), number, formatted);
+  } else {
+    char line[line_area];
+    used = for__format_text_args(line, sizeof line, "%s (%i): %s", for__severity_prefix(severity), number, formatted);
+    own_area = static_cast<char*>(for__get_vm(used + 1));
+    if (own_area != nullptr) std::memcpy(own_area, line, used + 1);
+    out = own_area;
   }
 
   ExceptionInfo* info = for__l_excpt_info;
@@ -81,8 +93,9 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
     if (area != nullptr && traceback && info != nullptr && info->reporting != nullptr && *info->reporting) {
       used = for_stack_trace(area, used, size, info->exception_present ? info->context : nullptr);
     }
-    for__write_diagnostic_text(out, used);
+    write_text(out, used, number);
     for__give_text_area(area);
+    for__free_vm(own_area);
     return;
   }
 
@@ -91,7 +104,8 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
   if (area != nullptr && traceback && info != nullptr) {
     used = for_stack_trace(area, used, size, info->exception_present ? info->context : nullptr);
   }
-  for__write_diagnostic_text(out, used);
+  write_text(out, used, number);
   for__give_text_area(area);
+  for__free_vm(own_area);
   for__finish_severe(code);
 }

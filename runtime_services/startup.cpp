@@ -5,6 +5,7 @@
 #include <cfenv>
 
 #include "platform/signals.hpp"
+#include "runtime_services/diagnostic_steps.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/interrupts.hpp"
@@ -34,6 +35,8 @@ void for_rtl_init_() {
   // Non-stop mode: all five exceptions masked; rounding stays as it is.
   std::fenv_t as_started;
   std::feholdexcept(&as_started);
+  // The stack walk is made ready now: a handler must not be the first to load it.
+  for__prepare_stack_trace();
   platform::install_exception_handler(for__nt_signal_handler);
 }
 

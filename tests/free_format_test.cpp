@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -26,21 +27,23 @@ constexpr int all_items = -1;  // the outcome came with the last item
 
 // The items of one statement: 'i' a 4-byte integer, 'r' a 4-byte real.
 struct Items {
-  explicit Items(const std::string& kinds) : kinds(kinds), integers(kinds.size(), old_integer), reals(kinds.size(), old_real) {}
-  ValueItem item(std::size_t index) const {
+  explicit Items(const std::string& kinds)
+      : kinds(kinds), integers(kinds.size(), old_integer), reals(kinds.size(), old_real) {}
+  ValueItem item(std::size_t index) {
     bool last = index + 1 == kinds.size();
-    return kinds[index] == 'i' ? integer_item(const_cast<std::int32_t*>(&integers[index]), last)
-                               : real_item(const_cast<float*>(&reals[index]), last);
+    return kinds[index] == 'i' ? integer_item(&integers[index], last) : real_item(&reals[index], last);
   }
   // "=" for an item left unchanged, else the value as written.
   std::vector<std::string> values() const {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       std::ostringstream text;
-      if (kinds[i] == 'i') {
-        if (integers[i] == old_integer) text << '='; else text << integers[i];
+      if (kinds[i] == 'i' ? integers[i] == old_integer : reals[i] == old_real) {
+        text << '=';
+      } else if (kinds[i] == 'i') {
+        text << integers[i];
       } else {
-        if (reals[i] == old_real) text << '='; else text << reals[i];
+        text << reals[i];
       }
       out.push_back(text.str());
     }
@@ -99,7 +102,7 @@ class FreeFormat : public UnitTest {
   }
   void run_cases(const std::vector<Case>& cases, std::uint32_t branches) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << "input '" << c.input << "' items " << c.kinds);
+      SCOPED_TRACE(::testing::Message() << "input '" << c.input.substr(0, 80) << "' items " << c.kinds);
       open_with(c.input);
       Items items(c.kinds);
       EXPECT_EQ(read_statement(items, branches), c.outcome);
@@ -294,18 +297,29 @@ TEST_F(FreeFormat, UnhandledConditionsEndTheProcess) {
   expect_statement_exit("1 3.0E9 3\n", "iii", branch_end, 64, "input conversion error");
 }
 
+// A buffer kept from an earlier statement would be used again, so each case
+// runs in a fresh process (the test binary run again), where none is kept.
 TEST_F(FreeFormat, NoMemoryForTheQuoteBuffer) {
-  open_with("1\n2\n");
-  for__fail_vm_after(0, 1);
-  Items items("i");
-  EXPECT_EQ(read_statement(items, branch_err), (Outcome{41, all_items}));
-  EXPECT_EQ(read_statement(items, branch_err), (Outcome{0, all_items}));
-  EXPECT_EQ(items.values(), split("2"));  // the failed statement consumed its record
-  close_unit(unit_number);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  path = dir.file("values.raw");
+  write_file(path, "1\n2\n");
   EXPECT_EXIT(
       {
         open_unit(unit_number, path);
         for__fail_vm_after(0, 1);
+        Items failing("i");
+        Outcome outcome = read_statement(failing, branch_err);
+        Items next("i");
+        read_statement(next, branch_err);  // the failed statement consumed its record
+        std::fprintf(stderr, "%d %s %s", outcome.status, failing.values()[0].c_str(), next.values()[0].c_str());
+        std::exit(0);
+      },
+      ExitedWithCode(0), StrEq("41 = 2"));
+  EXPECT_EXIT(
+      {
+        open_unit(unit_number, path);
+        for__fail_vm_after(0, 1);
+        Items items("i");
         read_statement(items, branch_none);
       },
       ExitedWithCode(41), StrEq("forrtl: severe (41): insufficient virtual memory\r\r\n"));

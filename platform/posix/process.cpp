@@ -1,6 +1,7 @@
 // Standard error, environment and process end on POSIX.
 #include "platform/process.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,18 +30,53 @@ void write_all(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 // Signal-safe: converts through a small stack buffer.
-void write_standard_error(const char* text, std::size_t length) {
+void write_text(int handle, const char* text, std::size_t length) {
   char out[1024];
   std::size_t used = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (used + 2 > sizeof out) {
-      write_all(2, out, used);
+      write_all(handle, out, used);
       used = 0;
     }
     if (text[i] == '\n') out[used++] = '\r';
     out[used++] = text[i];
   }
-  write_all(2, out, used);
+  write_all(handle, out, used);
+}
+
+// Signal-safe.
+void write_standard_error(const char* text, std::size_t length) { write_text(STDERR_FILENO, text, length); }
+
+// Signal-safe.
+int open_append_text(const char* path) {
+  int handle;
+  do {
+    handle = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  } while (handle < 0 && errno == EINTR);
+  return handle < 0 ? no_text_file : handle;
+}
+
+// Signal-safe.
+void close_text(int handle) {
+  if (handle >= 0) ::close(handle);
+}
+
+// Signal-safe.
+bool redirect_standard_error(const char* path) {
+  int handle = open_append_text(path);
+  if (handle == no_text_file) return false;
+  if (handle == STDERR_FILENO) {
+    // Standard error was closed, and the file took its place.
+    ::fcntl(handle, F_SETFD, 0);
+  } else {
+    int done;
+    do {
+      done = ::dup2(handle, STDERR_FILENO);
+    } while (done < 0 && errno == EINTR);
+    ::close(handle);
+    if (done < 0) return false;
+  }
+  return true;
 }
 
 // Signal-safe: walks the environment itself (getenv is not on the list of

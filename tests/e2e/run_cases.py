@@ -91,7 +91,7 @@ def tree_files(root):
 
 
 TRACEBACK_HEADER = (b"Image              PC        Routine            Line        Source             \r\n")
-TRACEBACK_ROW = rb"[^\r\n]{17}  [0-9A-F]{8,16}  Unknown              Unknown  Unknown\r\n"
+TRACEBACK_ROW = rb"[^\r\n]{17}  [0-9A-F]{8,16}  Unknown {15}Unknown  Unknown\r\n"
 
 
 def stderr_matches(got, expected):

@@ -13,6 +13,7 @@ namespace {
 ExceptionInfo block_storage;
 }  // namespace
 
+// Not signal-safe: start-up.
 ExceptionInfo* for__create_excpt_info() {
   ExceptionInfo* block = &block_storage;
   block->exception_record = for__get_vm(platform::exception_record_size());
@@ -28,6 +29,8 @@ ExceptionInfo* for__create_excpt_info() {
   return block;
 }
 
+// Signal-safe once a processor exception handler has closed the heap: the
+// pieces are then kept.
 void for__release_excpt_info(ExceptionInfo* block) {
   if (block == nullptr) return;
   for__free_vm(block->exception_record);

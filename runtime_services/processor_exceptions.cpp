@@ -55,7 +55,9 @@ void mark_passed_on(ExceptionInfo* info) {
 
 }  // namespace
 
-// Signal-safe: runs inside the signal handler, on the alternate stack.
+// Signal-safe: runs inside the signal handler, on the alternate stack. The
+// diagnostic it issues takes its text area from static storage, formats
+// without allocating and writes with write(2); the heap is closed first.
 void for__nt_signal_handler(const platform::ProcessorException& exception) {
   ExceptionInfo* info = for__l_excpt_info;
   // Passed on once already: the platform's handling takes it from here.

@@ -5,6 +5,7 @@
 #include <cfenv>
 
 #include "platform/signals.hpp"
+#include "runtime_services/diagnostic_steps.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/interrupts.hpp"
@@ -17,10 +18,12 @@ std::atomic<bool> started;
 // The process's initialisers reach start-up before any other code of the
 // program runs, so that no thread exists yet when the console event signals
 // are blocked.
+// Not signal-safe.
 [[gnu::constructor]] void start_up_from_initialisers() { for_rtl_init_(); }
 
 }  // namespace
 
+// Not signal-safe: start-up.
 void for_rtl_init_() {
   if (started.exchange(true)) return;
   // Absent when a piece cannot be had: the run proceeds without it.
@@ -32,9 +35,14 @@ void for_rtl_init_() {
   // Non-stop mode: all five exceptions masked; rounding stays as it is.
   std::fenv_t as_started;
   std::feholdexcept(&as_started);
+  // The stack walk is made ready now: a handler must not be the first to load it.
+  for__prepare_stack_trace();
   platform::install_exception_handler(for__nt_signal_handler);
 }
 
+// Not signal-safe: the entry routine.
 void for__run_guarded(void (*body)()) { platform::call_with_exception_frame(body); }
 
+// Signal-safe once a processor exception handler has closed the heap (it is
+// reached from there when a breakpoint is treated as handled without a frame).
 [[noreturn]] void for_rtl_finish_() { for_exit(0); }

@@ -176,9 +176,8 @@ void clear_alignment_check() {
 #endif
 }
 
-// Signal-safe: the handler of every processor exception signal.
-void on_processor_exception(int signal, siginfo_t* info, void* context) {
-  clear_alignment_check();
+// Signal-safe.
+[[gnu::noinline]] void handle_processor_exception(int signal, siginfo_t* info, void* context) {
   int index = exception_signal_index(signal);
   if (exception_handler != nullptr && index >= 0) {
     ProcessorException exception{};
@@ -202,8 +201,17 @@ void on_processor_exception(int signal, siginfo_t* info, void* context) {
   end_by_default_action(signal);
 }
 
-// Not a signal handler: the console event thread, which takes the event
-// signals with sigwait and runs the handler as ordinary code.
+// Signal-safe: the handler of every processor exception signal. It has no
+// locals of its own, so that nothing runs before the alignment check is
+// cleared (an instrumented frame would write its guards unaligned).
+void on_processor_exception(int signal, siginfo_t* info, void* context) {
+  clear_alignment_check();
+  handle_processor_exception(signal, info, context);
+}
+
+// Not signal-safe, and it need not be: the console event thread is no signal
+// handler; it takes the event signals with sigwait and runs the handler as
+// ordinary code.
 void* console_event_thread(void*) {
   sigset_t wanted = console_signal_set();
   for (;;) {
@@ -218,6 +226,7 @@ void* console_event_thread(void*) {
 
 }  // namespace
 
+// Not signal-safe: start-up.
 bool start_console_events(ConsoleEventHandler handler) {
   console_handler = handler;
   sigset_t events = console_signal_set();
@@ -242,12 +251,15 @@ bool start_console_events(ConsoleEventHandler handler) {
   return true;
 }
 
+// Not signal-safe: the event thread.
 bool console_event_has_program_handler(int event) {
   struct sigaction current {};
   if (sigaction(console_signals[event], nullptr, &current) != 0) return false;
   return is_program_handler(current);
 }
 
+// Not signal-safe: the event thread. The program's handler runs in this
+// thread, delivered by raise while the signal is unblocked here.
 void pass_on_console_event(int event) {
   int signal = console_signals[event];
   sigset_t set = signal_set(signal);
@@ -262,9 +274,13 @@ void pass_on_console_event(int event) {
   _exit(event);
 }
 
+// Signal-safe.
 std::size_t exception_record_size() { return sizeof(siginfo_t); }
+// Signal-safe.
 std::size_t exception_context_size() { return sizeof(ucontext_t); }
 
+// Not signal-safe: start-up. The actions found are kept: a handler that the
+// program installed before is passed the exceptions.
 bool install_exception_handler(ExceptionHandler handler) {
   exception_handler = handler;
   record_stack_limit();
@@ -280,6 +296,7 @@ bool install_exception_handler(ExceptionHandler handler) {
   return installed;
 }
 
+// Not signal-safe: the entry routine.
 bool call_with_exception_frame(void (*body)()) {
   if (sigsetjmp(exception_frame, 1) != 0) {
     frame_active.store(false);
@@ -306,6 +323,7 @@ void leave_exception_frame() {
 // Signal-safe.
 void debugger_break() { raise(SIGTRAP); }
 
+// Signal-safe.
 void suppress_error_dialogs() {}
 
 // Signal-safe.

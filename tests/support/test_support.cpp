@@ -1,6 +1,8 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,12 +73,12 @@ std::string drain(int fd) {
 
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  ProcessResult result;
+RunningProcess start_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  RunningProcess process;
   char err_template[] = "/tmp/qortimes-stderr-XXXXXX";
   char out_template[] = "/tmp/qortimes-stdout-XXXXXX";
-  int err_fd = mkstemp(err_template);
-  int out_fd = mkstemp(out_template);
+  process.err_fd = mkstemp(err_template);
+  process.out_fd = mkstemp(out_template);
   unlink(err_template);
   unlink(out_template);
   int in_pipe[2];
@@ -84,11 +86,19 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
 
   pid_t child = fork();
   if (child == 0) {
+    // Dispositions and mask as a fresh login would have them: a runner started
+    // in the background has SIGINT and SIGQUIT ignored, and exec keeps that.
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     dup2(in_pipe[0], 0);
     close(in_pipe[0]);
     close(in_pipe[1]);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
+    dup2(process.out_fd, 1);
+    dup2(process.err_fd, 2);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(127);
     if (options.uid >= 0) {
       if (setgid(static_cast<gid_t>(options.uid)) != 0 || setuid(static_cast<uid_t>(options.uid)) != 0) _exit(126);
@@ -105,24 +115,44 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     execve(argp[0], argp.data(), envp.data());
     _exit(127);
   }
+  process.pid = child;
   close(in_pipe[0]);
   if (!options.standard_input.empty()) {
     ssize_t ignored = write(in_pipe[1], options.standard_input.data(), options.standard_input.size());
     (void)ignored;
   }
   close(in_pipe[1]);
+  return process;
+}
+
+ProcessResult wait_process(RunningProcess& process) {
+  ProcessResult result;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
-  lseek(err_fd, 0, SEEK_SET);
-  lseek(out_fd, 0, SEEK_SET);
-  result.standard_error = drain(err_fd);
-  result.standard_output = drain(out_fd);
-  close(err_fd);
-  close(out_fd);
+  lseek(process.err_fd, 0, SEEK_SET);
+  lseek(process.out_fd, 0, SEEK_SET);
+  result.standard_error = drain(process.err_fd);
+  result.standard_output = drain(process.out_fd);
+  close(process.err_fd);
+  close(process.out_fd);
+  process = RunningProcess{};
   return result;
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  RunningProcess process = start_process(argv, options);
+  return wait_process(process);
+}
+
+bool wait_until(const std::function<bool()>& condition) {
+  for (int attempt = 0; attempt < 60000; ++attempt) {
+    if (condition()) return true;
+    usleep(1000);
+  }
+  return condition();
 }
 
 int unprivileged_uid() { return 65534; }

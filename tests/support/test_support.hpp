@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for tests that work on real files and real processes.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,24 @@ struct ProcessOptions {
   std::string standard_input;
 };
 
-// Runs a program with arguments and waits for it.
+// Runs a program with arguments and waits for it. The child starts with every
+// signal at its default action and none blocked, whatever the test runner
+// inherited, and writes no core file.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// A started process that has not been waited for yet.
+struct RunningProcess {
+  int pid = -1;
+  int err_fd = -1;
+  int out_fd = -1;
+};
+
+RunningProcess start_process(const std::vector<std::string>& argv, const ProcessOptions& options);
+ProcessResult wait_process(RunningProcess& process);
+
+// Calls condition until it holds; false when it still does not after a very
+// long while (a hung program), so that a test fails instead of hanging.
+bool wait_until(const std::function<bool()>& condition);
 
 // The uid of an unprivileged user for tests that need permission bits to hold.
 int unprivileged_uid();

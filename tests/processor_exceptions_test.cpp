@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "record_io/unit_table.hpp"
@@ -106,6 +107,25 @@ TEST(ProcessorExceptions, RealFaultsGiveTheirDiagnostics) {
       {"float-underflow", {}, line("error", 74, "floating underflow"), -1, SIGFPE},
       {"return", {}, "", 0, 0},
   });
+}
+
+// The traceback of a fault walks from the faulting instruction; after a stack
+// overflow that walk meets frames in the unmapped gap and must not fault.
+TEST(ProcessorExceptions, FaultsWithTheirTracebackStillEndWithTheirStatus) {
+  for (const auto& [choice, number, what] : std::vector<std::tuple<std::string, int, std::string>>{
+           {"segv", 157, "access violation"}, {"stack-overflow", 170, "stack overflow"}}) {
+    SCOPED_TRACE(choice);
+    TempDir dir;
+    ProcessOptions options;
+    options.working_directory = dir.path();
+    options.environment.push_back(sanitizer_options);
+    ProcessResult result = run_process({fault_program, choice}, options);
+    EXPECT_EQ(result.exit_status, number);
+    EXPECT_THAT(result.standard_error,
+                ::testing::StartsWith(exception_line(number, what) +
+                                      "Image              PC        Routine            Line        Source   "
+                                      "          \r\n"));
+  }
 }
 
 TEST(ProcessorExceptions, EverySignalAndCodeAsTheKernelReportsThem) {

@@ -3,6 +3,7 @@
 #include "platform/stack_walk.hpp"
 
 #include <dlfcn.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <unwind.h>
@@ -28,9 +29,17 @@ struct Walk {
 // The words just above a return address belong to the caller's frame, which
 // the address sanitizer may have marked; they are read as the system sees
 // them. Signal-safe.
-__attribute__((no_sanitize("address"))) void read_stack_words(std::uintptr_t at, std::uintptr_t* out) {
-  const volatile std::uintptr_t* words = reinterpret_cast<const volatile std::uintptr_t*>(at);
-  for (std::size_t i = 0; i < 4; ++i) out[i] = words[i];
+//
+// Subtle: after a stack overflow the frame address may lie in the unmapped
+// gap below the stack, and a fault inside the fault handler would kill the
+// process. The kernel copies the words instead, and reports an address it
+// cannot read as a failure rather than a fault; unreadable words read as 0.
+bool read_stack_words(std::uintptr_t at, std::uintptr_t* out) {
+  struct iovec local = {out, 4 * sizeof(std::uintptr_t)};
+  struct iovec remote = {reinterpret_cast<void*>(at), 4 * sizeof(std::uintptr_t)};
+  if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(local.iov_len)) return true;
+  for (std::size_t i = 0; i < 4; ++i) out[i] = 0;
+  return false;
 }
 
 // Completes the pending frame with what its caller's frame tells (0, 0 after

@@ -17,6 +17,21 @@ namespace {
 
 class OpenClose : public UnitTest {};
 
+// Opens the file and takes a lock of the given type on it for another open
+// file description; returns the descriptor, or -1.
+int hold_lock(const std::string& path, short type) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST_F(OpenClose, MissingFileIsCreatedEmptyAndRecordedByFullPath) {
   ASSERT_EQ(open_unit(1, dir.file("new.txt")), 0);
   LogicalUnit* unit = unit_record(1);
@@ -85,12 +100,8 @@ TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
 
 TEST_F(OpenClose, FileLockedByAnotherOpenIsASharingViolation) {
   std::string path = dir.file("times001.dat");
-  int holder = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  int holder = hold_lock(path, F_WRLCK);
+  ASSERT_GE(holder, 0);
   EXPECT_EQ(open_unit(2, path), 30);
   ::close(holder);
   EXPECT_EQ(open_unit(2, path), 0);
@@ -98,12 +109,8 @@ TEST_F(OpenClose, FileLockedByAnotherOpenIsASharingViolation) {
 
 TEST_F(OpenClose, SharingViolationWithoutBranchShowsTheSystemsText) {
   std::string path = dir.file("times001.dat");
-  int holder = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  int holder = hold_lock(path, F_RDLCK);
+  ASSERT_GE(holder, 0);
   EXPECT_EXIT(open_unit(2, path, branch_none), ::testing::ExitedWithCode(30),
               ::testing::StrEq("forrtl: The process cannot access the file because it is being used by another "
                                "process.\r\nforrtl: severe (30): open failure, unit 2, file " +
@@ -114,12 +121,8 @@ TEST_F(OpenClose, SharingViolationWithoutBranchShowsTheSystemsText) {
 TEST_F(OpenClose, ConnectedUnitHoldsOthersFromWritingNotFromReading) {
   std::string path = dir.file("held.txt");
   ASSERT_EQ(open_unit(1, path), 0);
+  EXPECT_EQ(hold_lock(path, F_WRLCK), -1);
   int other = ::open(path.c_str(), O_RDONLY);
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  EXPECT_NE(fcntl(other, F_OFD_SETLK, &lock), 0);
   char byte;
   EXPECT_EQ(::read(other, &byte, 1), 0);
   ::close(other);

@@ -60,17 +60,20 @@ enum class ExceptionKind : std::uint8_t {
   float_divide_by_zero,
   float_overflow,
   float_underflow,
+  float_denormal_operand,  // raised on Windows only: POSIX has no such signal code
+  float_stack_check,       // Windows only: the x87 register stack over- or underflowed
   noncontinuable,
+  invalid_disposition,  // Windows only: a handler answered the dispatcher wrongly
   other,
 };
 
 struct ProcessorException {
   ExceptionKind kind;
   // The platform's code of the exception. POSIX: the signal number in bits
-  // 15-8 and the low byte of si_code in bits 7-0.
+  // 15-8 and the low byte of si_code in bits 7-0. Windows: the exception code.
   std::uint32_t code;
-  const void* record;  // POSIX: the siginfo_t
-  const void* context;  // POSIX: the ucontext_t
+  const void* record;  // POSIX: the siginfo_t; Windows: the EXCEPTION_RECORD
+  const void* context;  // POSIX: the ucontext_t; Windows: the CONTEXT
   // The program had installed a handler of its own for the exception's
   // signal before start-up installed the run-time layer's.
   bool program_handler;

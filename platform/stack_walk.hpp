@@ -28,6 +28,12 @@ bool stack_walk_available();
 // Signal-safe as far as the system's unwinder is: no allocation here.
 bool walk_stack(FrameVisitor visit, void* data);
 
+// Walks from a processor context (as the exception facility gives it)
+// outward, its first frame the faulting instruction. False when the system
+// cannot walk from a context, or no frame was found: the caller then walks
+// from where it stands. Signal-safe as far as the system's walker is.
+bool walk_stack_from_context(const void* context, FrameVisitor visit, void* data);
+
 // The file name, without directory, of the program image or library that
 // holds the address; false when it cannot be had. Signal-safe as far as the
 // dynamic loader's lookup is: no allocation here.

@@ -177,6 +177,8 @@ std::size_t for_stack_trace(char* area, std::size_t used, std::size_t size, cons
   std::uintptr_t start_sp = 0;
   if (platform::context_addresses(context, &trace.start_pc, &start_sp)) {
     trace.context = context;
+    // Where the system walks from the context itself, the walk starts there.
+    if (platform::walk_stack_from_context(context, on_frame, &trace)) return trace.used;
     // The faulting instruction must be on the walk (the unwinder passes
     // through the signal frame); when it is not, the walk starts here.
     trace.waiting = true;

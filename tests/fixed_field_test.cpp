@@ -20,7 +20,7 @@ class FixedField : public UnitTest {
   void SetUp() override {
     UnitTest::SetUp();
     // Diagnostics are compared byte for byte: the message line alone.
-    setenv("FOR_DISABLE_STACK_TRACE", "1", 1);
+    set_environment("FOR_DISABLE_STACK_TRACE", "1");
   }
 
   // One write statement of the values with program on a connected unit.

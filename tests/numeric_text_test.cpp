@@ -511,25 +511,33 @@ Decimal decimal_near(std::mt19937_64& rng, const char* printed) {
   return d;
 }
 
+// Multiplies a decimal digit string by a small factor, in place.
+void multiply_digits(std::string& digits, int factor) {
+  int carry = 0;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    const int product = (digits[i] - '0') * factor + carry;
+    digits[i] = static_cast<char>('0' + product % 10);
+    carry = product / 10;
+  }
+  while (carry != 0) {
+    digits.insert(digits.begin(), static_cast<char>('0' + carry % 10));
+    carry /= 10;
+  }
+}
+
 // An exact tie between two neighbouring reals of `precision` bits:
 // an odd (precision + 1)-bit number times a power of two, written exactly.
 Decimal exact_tie(std::mt19937_64& rng, int precision) {
-  __extension__ typedef unsigned __int128 Wide;
   const std::uint64_t odd = ((std::uint64_t{1} << precision) | (rng() & ((std::uint64_t{1} << precision) - 1))) | 1;
-  Decimal d{rng() % 2 != 0, "", 0};
-  Wide value = odd;
+  Decimal d{rng() % 2 != 0, std::to_string(odd), 0};
   if (rng() % 2 == 0) {
     const int twos = static_cast<int>(rng() % (126 - precision));
-    value <<= twos;
+    for (int i = 0; i < twos; ++i) multiply_digits(d.digits, 2);
   } else {
     // odd * 2^-j = odd * 5^j * 10^-j, as long as the digits stay exact.
     const int j = static_cast<int>(rng() % (precision == 24 ? 30 : 12));
-    for (int i = 0; i < j; ++i) value *= 5;
+    for (int i = 0; i < j; ++i) multiply_digits(d.digits, 5);
     d.exponent = -j;
-  }
-  while (value != 0) {
-    d.digits.insert(d.digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
   }
   return d;
 }
@@ -673,24 +681,41 @@ TEST(SingleRealText, SweepOfAllMagnitudes) {
 
 // ---------------------------------------------------------------- helpers
 
-TEST(WideMultiply, PortableFormAgreesWithTheCompilers) {
-  __extension__ typedef unsigned __int128 Wide;
+// The product by 16-bit limbs, schoolbook: independent of both forms under
+// test, and of a 128-bit type, which 32-bit x86 compilers lack.
+Wide128 reference_product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t limbs[8] = {};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) limbs[i + j] += ((a >> (16 * i)) & 0xFFFFu) * ((b >> (16 * j)) & 0xFFFFu);
+  }
+  for (int k = 0; k < 7; ++k) {
+    limbs[k + 1] += limbs[k] >> 16;
+    limbs[k] &= 0xFFFFu;
+  }
+  Wide128 product{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    product.low |= limbs[k] << (16 * k);
+    product.high |= limbs[k + 4] << (16 * k);
+  }
+  return product;
+}
+
+TEST(WideMultiply, BothFormsAgreeWithTheSchoolbookProduct) {
   std::mt19937_64 rng(3);
   const std::uint64_t edges[] = {0, 1, 0xFFFFFFFFu, 0x100000000u, ~std::uint64_t{0}, std::uint64_t{1} << 63};
+  auto check = [](std::uint64_t a, std::uint64_t b) {
+    const Wide128 expected = reference_product(a, b);
+    const Wide128 portable = multiply_64x64_portable(a, b);
+    const Wide128 used = multiply_64x64(a, b);
+    return portable.high == expected.high && portable.low == expected.low && used.high == expected.high &&
+           used.low == expected.low;
+  };
   for (std::uint64_t a : edges)
-    for (std::uint64_t b : edges) {
-      const Wide product = static_cast<Wide>(a) * b;
-      const Wide128 p = multiply_64x64_portable(a, b);
-      EXPECT_EQ(p.high, static_cast<std::uint64_t>(product >> 64));
-      EXPECT_EQ(p.low, static_cast<std::uint64_t>(product));
-    }
+    for (std::uint64_t b : edges) EXPECT_TRUE(check(a, b)) << a << " * " << b;
   for (int i = 0; i < 100000; ++i) {
     const std::uint64_t a = rng() >> (rng() % 64);
     const std::uint64_t b = rng() >> (rng() % 64);
-    const Wide product = static_cast<Wide>(a) * b;
-    const Wide128 p = multiply_64x64_portable(a, b);
-    ASSERT_EQ(p.high, static_cast<std::uint64_t>(product >> 64));
-    ASSERT_EQ(p.low, static_cast<std::uint64_t>(product));
+    ASSERT_TRUE(check(a, b)) << a << " * " << b;
   }
 }
 

@@ -114,6 +114,10 @@ __attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* data) {
   return walk.frames > 0;
 }
 
+// The unwinder walks only from where it stands; it passes through the signal
+// frame to the faulting instruction. Signal-safe.
+bool walk_stack_from_context(const void*, FrameVisitor, void*) { return false; }
+
 // Signal-safe as far as the loader's lookup is.
 bool image_name(std::uintptr_t address, char* out, std::size_t out_size) {
   if (out_size == 0) return false;

@@ -7,8 +7,13 @@ Each case is a folder under cases/:
                signal: N        the process is expected to die by signal N
                env: NAME=value  an environment variable (repeatable)
                user: unprivileged   run the program as an unprivileged user
-               lock: FILE       hold a lock on FILE (in the working directory)
-                                from another process while the program runs
+                                (under wine with a wine prefix of that user's)
+               lock: FILE       hold FILE (in the working directory) from
+                                another process while the program runs: a
+                                lockf lock on POSIX, an open that lets others
+                                only read it on Windows
+               platforms: P ... the platforms the case runs on, posix and/or
+                                windows (default both); elsewhere it is skipped
                ignore: FILE     do not compare FILE (repeatable)
                args: A B        command-line arguments
                inputs: DIR      a folder (relative to the case) whose files are
@@ -22,11 +27,19 @@ Each case is a folder under cases/:
   check.sh   optional; run by sh in the working directory afterwards; a
              nonzero status fails the case
   stderr     the expected standard error bytes; "@DIR@" stands for the
-             working directory's full path and "@TRACEBACK@" a standard
+             working directory's full path ("@DIR@/" for it and the path
+             separator) and "@TRACEBACK@" a standard
              traceback (its header exact, then 1 to 20 rows of the row format;
              addresses are not compared); absent: nothing on stderr
 
-Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--path-style posix|windows] [CASE ...]
+Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--path-style posix|windows]
+                    [--helper WINDOWS_HELPER] [CASE ...]
+
+With --path-style windows the program is a Windows program run by the wrapper
+(wine): its whole 32-bit exit status is taken through the helper
+(windows_helper.exe), which also holds the files of "lock:".
+Exits 0 when every case passed, 1 when one failed, and 77 when every case
+named was skipped on this platform.
 """
 import argparse
 import fcntl
@@ -41,11 +54,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = os.path.join(HERE, "cases")
 UNPRIVILEGED = 65534
+SKIPPED = 77
 
 
 def read_case(case_dir):
     spec = {"status": 0, "signal": None, "env": [], "user": None, "lock": [], "ignore": [], "args": [],
-            "inputs": [], "expect": []}
+            "inputs": [], "expect": [], "platforms": ["posix", "windows"]}
     path = os.path.join(case_dir, "case.txt")
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -71,6 +85,8 @@ def read_case(case_dir):
                     spec[key].append(os.path.normpath(os.path.join(case_dir, value)))
                 elif key == "args":
                     spec["args"] = shlex.split(value)
+                elif key == "platforms":
+                    spec["platforms"] = value.replace(",", " ").split()
                 else:
                     raise SystemExit(f"{path}: unknown key {key!r}")
     return spec
@@ -108,10 +124,35 @@ def show(data, limit=400):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
+def unprivileged_wine():
+    """The environment of wine for the unprivileged user: wine takes only a
+    prefix of the user's own. It is made once (that takes a while) and kept
+    for later runs; a lock keeps parallel runs from making it together."""
+    home = os.path.join(tempfile.gettempdir(), f"qortimes-wine-{UNPRIVILEGED}")
+    env = {"HOME": home, "WINEPREFIX": os.path.join(home, "prefix")}
+    os.makedirs(home, exist_ok=True)
+    os.chown(home, UNPRIVILEGED, UNPRIVILEGED)
+    with open(home + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
+            boot_env = dict(os.environ, **env)
+
+            def as_user():
+                os.setgroups([])
+                os.setgid(UNPRIVILEGED)
+                os.setuid(UNPRIVILEGED)
+            subprocess.run(["wineboot", "-i"], env=boot_env, preexec_fn=as_user, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False)
+            subprocess.run(["wineserver", "-w"], env=boot_env, preexec_fn=as_user, check=False)
+    return env
+
+
 def run_case(name, args):
     case_dir = os.path.join(CASES, name)
     spec = read_case(case_dir)
     failures = []
+    if args.path_style not in spec["platforms"]:
+        return None
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
     try:
         for inputs in [os.path.join(case_dir, "input")] + spec["inputs"]:
@@ -124,12 +165,8 @@ def run_case(name, args):
         if os.path.exists(setup):
             subprocess.run(["sh", setup], cwd=work, check=True)
 
-        held = []
-        for locked in spec["lock"]:
-            fd = os.open(os.path.join(work, locked), os.O_RDWR | os.O_CREAT, 0o666)
-            fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            held.append(fd)
-
+        windows = args.path_style == "windows"
+        unprivileged = spec["user"] == "unprivileged" and os.geteuid() == 0
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C"}
         for entry in spec["env"]:
             key, _, value = entry.partition("=")
@@ -137,25 +174,66 @@ def run_case(name, args):
         for key in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "HOME"):
             if key in os.environ:
                 env[key] = os.environ[key]
-        command = shlex.split(args.wrapper) if args.wrapper else []
-        command += [args.program] + spec["args"]
-
+        if windows:
+            # Wine's own notes would mix with the program's standard error.
+            env.setdefault("WINEDEBUG", "-all")
         preexec = None
-        if spec["user"] == "unprivileged" and os.geteuid() == 0:
+        if unprivileged:
+            if windows:
+                env.update(unprivileged_wine())
+
             def preexec():
+                os.setgroups([])
                 os.setgid(UNPRIVILEGED)
                 os.setuid(UNPRIVILEGED)
+        wrapper = shlex.split(args.wrapper) if args.wrapper else []
+
+        held = []
+        holders = []
+        for locked in spec["lock"]:
+            if windows:
+                holder = subprocess.Popen(wrapper + [args.helper, "hold", locked], cwd=work, env=env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=preexec)
+                if holder.stdout.readline() != b"held\n":
+                    raise SystemExit(f"{name}: the helper could not hold {locked}")
+                holders.append(holder)
+            else:
+                fd = os.open(os.path.join(work, locked), os.O_RDWR | os.O_CREAT, 0o666)
+                fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                held.append(fd)
+
+        status_file = None
+        if windows:
+            # The helper writes the whole status beside the working directory.
+            status_file = work + "-status"
+            command = wrapper + [args.helper, "status", args.windows_dir(work) + "-status", args.windows_program]
+        else:
+            command = wrapper + [args.program]
+        command += spec["args"]
 
         result = subprocess.run(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 preexec_fn=preexec, timeout=args.timeout)
         for fd in held:
             os.close(fd)
+        for holder in holders:
+            holder.stdin.close()
+            holder.wait(timeout=args.timeout)
 
         if spec["signal"] is not None:
             if result.returncode != -spec["signal"]:
                 failures.append(f"expected death by signal {spec['signal']}, got return code {result.returncode}")
-        elif result.returncode != (spec["status"] & 0xFF if args.path_style == "posix" else spec["status"]):
+        elif windows:
+            try:
+                with open(status_file, encoding="ascii") as f:
+                    status = int(f.read())
+                os.remove(status_file)
+            except (OSError, ValueError):
+                status = None
+            if status != spec["status"]:
+                shown = "none" if status is None else f"0x{status:08X}"
+                failures.append(f"exit status {shown}, expected 0x{spec['status']:08X}")
+        elif result.returncode != spec["status"] & 0xFF:
             failures.append(f"exit status {result.returncode}, expected {spec['status']}")
 
         expected_stderr = b""
@@ -163,8 +241,12 @@ def run_case(name, args):
         if os.path.exists(stderr_path):
             with open(stderr_path, "rb") as f:
                 expected_stderr = f.read()
-        shown_dir = work if args.path_style == "posix" else args.windows_dir(work)
-        expected_stderr = expected_stderr.replace(b"@DIR@", shown_dir.encode())
+        if windows:
+            shown_dir = args.windows_dir(work).encode()
+            expected_stderr = expected_stderr.replace(b"@DIR@/", shown_dir + b"\\")
+            expected_stderr = expected_stderr.replace(b"@DIR@", shown_dir)
+        else:
+            expected_stderr = expected_stderr.replace(b"@DIR@", work.encode())
         if not stderr_matches(result.stderr, expected_stderr):
             failures.append(f"standard error differs:\n   got      {show(result.stderr)}\n   expected {show(expected_stderr)}")
         if result.stdout:
@@ -207,6 +289,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--wrapper", default="")
     parser.add_argument("--path-style", choices=("posix", "windows"), default="posix")
+    parser.add_argument("--helper", default="")
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
@@ -217,17 +300,29 @@ def main():
         out = subprocess.run(["winepath", "-w", path], stdout=subprocess.PIPE, text=True, check=True)
         return out.stdout.strip()
     args.windows_dir = windows_dir
+    if args.path_style == "windows":
+        if not args.helper:
+            parser.error("--path-style windows needs --helper")
+        args.helper = os.path.abspath(args.helper)
+        args.windows_program = windows_dir(args.program)
 
     names = args.cases or sorted(n for n in os.listdir(CASES) if os.path.isdir(os.path.join(CASES, n)))
     failed = 0
+    skipped = 0
     for name in names:
         failures = run_case(name, args)
+        if failures is None:
+            print(f"skip {name} (not on {args.path_style})")
+            skipped += 1
+            continue
         print(f"{'ok  ' if not failures else 'FAIL'} {name}")
         for failure in failures:
             print(f"   {failure}")
         failed += bool(failures)
-    print(f"{len(names) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    print(f"{len(names) - failed - skipped} passed, {failed} failed, {skipped} skipped")
+    if failed:
+        return 1
+    return SKIPPED if skipped == len(names) else 0
 
 
 if __name__ == "__main__":

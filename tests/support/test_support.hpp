@@ -25,8 +25,11 @@ void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
+// Sets a variable of this process's environment.
+void set_environment(const std::string& name, const std::string& value);
+
 struct ProcessResult {
-  int exit_status = -1;   // the status when the process exited normally
+  int exit_status = -1;   // the status when the process exited normally (Windows: the whole 32 bits)
   int term_signal = 0;    // the signal that ended it, 0 when it exited
   std::string standard_error;
   std::string standard_output;
@@ -49,6 +52,10 @@ struct RunningProcess {
   int pid = -1;
   int err_fd = -1;
   int out_fd = -1;
+  // Windows: the process and the files that take its output.
+  void* process = nullptr;
+  void* err_handle = nullptr;
+  void* out_handle = nullptr;
 };
 
 RunningProcess start_process(const std::vector<std::string>& argv, const ProcessOptions& options);
@@ -58,7 +65,8 @@ ProcessResult wait_process(RunningProcess& process);
 // long while (a hung program), so that a test fails instead of hanging.
 bool wait_until(const std::function<bool()>& condition);
 
-// The uid of an unprivileged user for tests that need permission bits to hold.
+// The uid of an unprivileged user for tests that need permission bits to hold
+// (-1 on Windows, which has none to switch to).
 int unprivileged_uid();
 
 }  // namespace test_support

@@ -1,0 +1,55 @@
+// A test-only program for Windows: runs start-up as the product does, then,
+// inside the same exception handling, raises a processor exception or a
+// console event as its first argument chooses.
+//
+//   fault_program CHOICE
+#include <windows.h>
+
+#include <cstring>
+
+#include "runtime_services/startup.hpp"
+
+namespace {
+
+const char* choice = "";
+volatile int int_zero = 0;
+// Both operands are read at run time: the compiler turns 1 / x into a test.
+volatile int int_seven = 7;
+volatile int int_sink;
+volatile int* volatile null_address = nullptr;
+
+// Deep enough to pass any stack; the sum keeps the frames alive.
+int recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return depth == 0x7FFFFFFF ? 0 : recurse(depth + 1) + frame[0];
+}
+
+void fault() {
+  if (std::strcmp(choice, "access-violation") == 0) *null_address = 1;
+  if (std::strcmp(choice, "integer-divide-by-zero") == 0) int_sink = int_seven / int_zero;
+  if (std::strcmp(choice, "stack-overflow") == 0) int_sink = recurse(0);
+  if (std::strcmp(choice, "breakpoint") == 0) DebugBreak();
+  if (std::strcmp(choice, "illegal-instruction") == 0) asm volatile("ud2");
+  if (std::strcmp(choice, "other") == 0) RaiseException(0xE0001234u, 0, 0, nullptr);
+  if (std::strcmp(choice, "noncontinuable") == 0) {
+    RaiseException(EXCEPTION_NONCONTINUABLE_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  }
+  if (std::strcmp(choice, "control-c") == 0 || std::strcmp(choice, "control-break") == 0) {
+    // The event goes to every process of this console: a console of its own.
+    FreeConsole();
+    AllocConsole();
+    GenerateConsoleCtrlEvent(choice[8] == 'c' ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
+    Sleep(60000);
+  }
+  if (std::strcmp(choice, "return") == 0) return;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) choice = argv[1];
+  for_rtl_init_();
+  for__run_guarded(fault);
+  for_rtl_finish_();
+}

@@ -1,0 +1,241 @@
+// The platform layer on the Windows services, and the real programs as a
+// Windows parent sees them (the whole 32-bit exit status).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/process.hpp"
+#include "platform/stack_walk.hpp"
+#include "support/unit_fixture.hpp"
+
+using namespace test_support;
+
+namespace {
+
+std::string windows_path(const std::string& path) {
+  char full[MAX_PATH + 1];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return std::string(full, length);
+}
+
+TEST(WindowsFiles, OpenFailuresByTheSystemsErrorNumber) {
+  struct Row {
+    std::uint32_t error;
+    std::uint32_t number;
+    bool kept;
+  };
+  const Row rows[] = {
+      {2, 29, false},   {3, 29, false},   {4, 30, false},   {5, 9, false},    {19, 9, false},
+      {15, 42, false},  {20, 42, false},  {80, 10, false},  {183, 10, false}, {123, 43, false},
+      {161, 43, false}, {206, 43, false}, {32, 30, true},   {33, 30, true},   {1, 30, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.error);
+    bool kept = !row.kept;
+    EXPECT_EQ(platform::open_failure_number(row.error, &kept), row.number);
+    EXPECT_EQ(kept, row.kept);
+  }
+  EXPECT_TRUE(platform::is_access_denied(5));
+  EXPECT_TRUE(platform::is_access_denied(19));
+  EXPECT_FALSE(platform::is_access_denied(32));
+  EXPECT_TRUE(platform::is_end_of_file_error(38));
+  EXPECT_FALSE(platform::is_end_of_file_error(0));
+}
+
+class WindowsUnits : public UnitTest {};
+
+TEST_F(WindowsUnits, WildcardNamesAreRefusedByTheFileServicesAsInvalid) {
+  for (const char* name : {"ABCDE***.raw", "a?b.txt"}) {
+    SCOPED_TRACE(name);
+    std::uint32_t error = 0;
+    EXPECT_EQ(platform::open_file(dir.file(name).c_str(), platform::Access::read_write, &error), platform::no_handle);
+    EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_INVALID_NAME));
+    EXPECT_EQ(open_unit(1, dir.file(name)), 43);
+    EXPECT_FALSE(file_exists(dir.file(name)));
+  }
+}
+
+TEST_F(WindowsUnits, AFileHeldByAnotherOpenIsASharingViolationKeptForTheSystemErrorLine) {
+  std::string path = dir.file("held.dat");
+  HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  std::uint32_t error = 0;
+  EXPECT_EQ(platform::open_file(path.c_str(), platform::Access::read_write, &error), platform::no_handle);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+  bool kept = false;
+  EXPECT_EQ(platform::open_failure_number(error, &kept), 30u);
+  EXPECT_TRUE(kept);
+  // No read-only attempt follows a sharing violation; with a branch the
+  // statement gets the number.
+  EXPECT_EQ(open_unit(2, path), 30);
+  CloseHandle(holder);
+  EXPECT_EQ(open_unit(2, path), 0);
+}
+
+TEST_F(WindowsUnits, TheUnitsNameIsTheFullPathWhenItHasFewerThan256Characters) {
+  SetCurrentDirectoryA(dir.path().c_str());
+  char out[256];
+  std::size_t length = platform::full_path("x.dat", out, sizeof out);
+  EXPECT_EQ(std::string(out, length), windows_path(dir.file("x.dat")));
+  std::string long_name(300 - dir.path().size(), 'n');
+  EXPECT_EQ(platform::full_path(long_name.c_str(), out, sizeof out), 0u);
+  ASSERT_EQ(open_unit(1, "  x.dat  "), 0);
+  EXPECT_STREQ(unit_record(1)->file_name, windows_path(dir.file("x.dat")).c_str());
+  EXPECT_TRUE(unit_record(1)->disk_file);
+}
+
+TEST_F(WindowsUnits, WholeRecordsAreWrittenInPiecesAndTheFileIsCutAfterThem) {
+  std::string path = dir.file("out.dat");
+  write_file(path, std::string(100, 'o'));
+  std::uint32_t error = 0;
+  platform::FileHandle handle = platform::open_file(path.c_str(), platform::Access::read_write, &error);
+  ASSERT_NE(handle, platform::no_handle);
+  platform::set_write_chunk_limit(3);
+  EXPECT_EQ(platform::write_file(handle, "0123456789\r\n", 12), 0u);
+  platform::set_write_chunk_limit(0);
+  EXPECT_EQ(platform::cut_file(handle), 0u);
+  char buffer[16];
+  std::uint32_t got = 1;
+  EXPECT_EQ(platform::read_file(handle, buffer, sizeof buffer, &got), 0u);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(platform::close_file(handle), 0u);
+  EXPECT_EQ(read_file(path), "0123456789\r\n");
+}
+
+TEST(WindowsProcess, TheSystemsTextForAnErrorNumberEndsInItsOwnLineEnd) {
+  char text[300];
+  ASSERT_TRUE(platform::system_error_text(ERROR_SHARING_VIOLATION, text, sizeof text));
+  std::string got = text;
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got.substr(got.size() - 2), "\r\n");
+  EXPECT_EQ(got.find("\r\n"), got.size() - 2);
+  EXPECT_FALSE(platform::system_error_text(0x2FFFFFFu, text, sizeof text));
+}
+
+TEST(WindowsProcess, EnvironmentNamesCompareWithoutCase) {
+  SCOPED_TRACE("PATH is in every environment");
+  const char* upper = platform::environment_value("PATH");
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(platform::environment_value("pAtH"), upper);
+  EXPECT_EQ(platform::environment_value("PAT"), nullptr);
+}
+
+struct Frames {
+  std::vector<platform::StackFrame> frames;
+};
+
+bool collect(const platform::StackFrame& frame, void* data) {
+  static_cast<Frames*>(data)->frames.push_back(frame);
+  return true;
+}
+
+TEST(WindowsStackWalk, WalksTheActiveCallsAndNamesTheirImage) {
+  ASSERT_TRUE(platform::stack_walk_available());
+  Frames walk;
+  ASSERT_TRUE(platform::walk_stack(collect, &walk));
+  ASSERT_GE(walk.frames.size(), 3u);
+  char name[64];
+  ASSERT_TRUE(platform::image_name(walk.frames[0].pc - 1, name, sizeof name));
+  EXPECT_STREQ(name, "windows_services_test.exe");
+  EXPECT_EQ(walk.frames.back().return_address, 0u);
+
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_FULL;
+  RtlCaptureContext(&context);
+  Frames from_context;
+  ASSERT_TRUE(platform::walk_stack_from_context(&context, collect, &from_context));
+  EXPECT_EQ(from_context.frames[0].pc, context.Eip);
+  EXPECT_FALSE(from_context.frames[0].after_call);
+  std::uintptr_t pc = 0;
+  std::uintptr_t sp = 0;
+  ASSERT_TRUE(platform::context_addresses(&context, &pc, &sp));
+  EXPECT_EQ(pc, context.Eip);
+  platform::RegisterValue registers[32];
+  std::size_t count = platform::context_registers(&context, registers, 32);
+  ASSERT_EQ(count, 16u);
+  EXPECT_STREQ(registers[8].name, "EIP");
+  EXPECT_EQ(registers[8].value, context.Eip);
+}
+
+const std::string traceback_header = "Image              PC        Routine            Line        Source             \r\n";
+
+// The message line, then the traceback's header and at least one row.
+void expect_diagnostic(const std::string& standard_error, const std::string& line) {
+  EXPECT_EQ(standard_error.compare(0, line.size(), line), 0) << standard_error;
+  EXPECT_EQ(standard_error.compare(line.size(), traceback_header.size(), traceback_header), 0) << standard_error;
+  EXPECT_GT(standard_error.size(), line.size() + traceback_header.size());
+}
+
+TEST(WindowsPrograms, EndOfFileEndsTheRunWithTheWhole32BitCode) {
+  TempDir dir;
+  ProcessOptions options;
+  options.working_directory = dir.path();
+  ProcessResult result = run_process({QOR_PROGRAM_PATH}, options);
+  EXPECT_EQ(static_cast<std::uint32_t>(result.exit_status), 0xC0000018u);
+  expect_diagnostic(result.standard_error, "forrtl: severe (24): end-of-file during read, unit 1, file " +
+                                               windows_path(dir.file("qor.inp")) + "\r\r\n");
+  EXPECT_EQ(result.standard_output, "");
+}
+
+TEST(WindowsPrograms, ProcessorExceptionsEndTheRunWithTheirDiagnostic) {
+  struct Row {
+    const char* choice;
+    std::uint32_t status;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"access-violation", 0xC000009Du, "forrtl: severe (157): Program Exception - access violation\r\r\n"},
+      {"integer-divide-by-zero", 0xC00000A4u, "forrtl: severe (164): Program Exception - integer divide by zero\r\r\n"},
+      {"stack-overflow", 0xC00000AAu, "forrtl: severe (170): Program Exception - stack overflow\r\r\n"},
+      {"breakpoint", 0xC000009Fu, "forrtl: severe (159): Program Exception - breakpoint\r\r\n"},
+      {"illegal-instruction", 0xC00000A8u, "forrtl: severe (168): Program Exception - illegal instruction\r\r\n"},
+      {"noncontinuable", 0xC00000A9u, "forrtl: severe (169): Program Exception - noncontinuable exception\r\r\n"},
+      {"other", 0xC00000ACu, "forrtl: severe (172): Program Exception - exception code = 0x1234 (4660)\r\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.choice);
+    ProcessResult result = run_process({QOR_FAULT_PROGRAM_PATH, row.choice}, ProcessOptions{});
+    EXPECT_EQ(static_cast<std::uint32_t>(result.exit_status), row.status);
+    expect_diagnostic(result.standard_error, row.line);
+  }
+}
+
+TEST(WindowsPrograms, DebuggingSwitchesHandTheFailureOn) {
+  struct Row {
+    const char* choice;
+    const char* environment;
+    std::uint32_t status;
+    const char* standard_error;  // null: a diagnostic with a traceback follows
+  };
+  const Row rows[] = {
+      // Treated as handled without a debugger: the entry routine ends with 0.
+      {"breakpoint", "FOR__IS_DEBUGGER_PRESENT=yes", 0u, ""},
+      {"return", "FOR_IGNORE_EXCEPTIONS=1", 0u, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.choice);
+    ProcessOptions options;
+    options.environment = {row.environment};
+    ProcessResult result = run_process({QOR_FAULT_PROGRAM_PATH, row.choice}, options);
+    EXPECT_EQ(static_cast<std::uint32_t>(result.exit_status), row.status);
+    EXPECT_EQ(result.standard_error, row.standard_error);
+  }
+}
+
+TEST(WindowsPrograms, FOR_GENERATE_DEBUG_EXCEPTIONReportsTheSevereFailureAs169) {
+  TempDir dir;
+  ProcessOptions options;
+  options.working_directory = dir.path();
+  options.environment = {"FOR_GENERATE_DEBUG_EXCEPTION=T"};
+  ProcessResult result = run_process({QOR_PROGRAM_PATH}, options);
+  EXPECT_EQ(static_cast<std::uint32_t>(result.exit_status), 0xC00000A9u);
+  expect_diagnostic(result.standard_error, "forrtl: severe (169): Program Exception - noncontinuable exception\r\r\n");
+}
+
+}  // namespace

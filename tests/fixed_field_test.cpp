@@ -260,6 +260,7 @@ TEST_F(FixedField, PassWithoutDataItemIsAnInfiniteFormatLoop) {
   // The first record is finished when the group is reverted to; the second fails.
   EXPECT_EQ(write_values(2, make_format_program(empty_reverted_group), {1, 2}, branch_err), 60);
   EXPECT_EQ(read_file(path), "1\r\n");
+  if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
   EXPECT_EXIT(write_internal(make_format_program(only_skip), {1}, 3), ::testing::ExitedWithCode(60),
               ::testing::StrEq("forrtl: severe (60): infinite format loop, unit -5, file Internal Formatted Write\r\r\n"));
 }
@@ -279,6 +280,7 @@ TEST_F(FixedField, FieldPastTheEndOfTheVariableOverflowsTheRecord) {
   IoStatus status = 0;
   write_internal(make_format_program(one_field), {1, 2}, 3, branch_err, &status);
   EXPECT_EQ(status, 66);
+  if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
   EXPECT_EXIT(
       write_internal(make_format_program(too_wide), {1}, 3), ::testing::ExitedWithCode(66),
       ::testing::StrEq("forrtl: severe (66): output statement overflows record, unit -5, file Internal Formatted Write\r\r\n"));
@@ -292,6 +294,7 @@ TEST_F(FixedField, WriteToReadOnlyUnitFailsBeforeAnyRecord) {
   unit_record(2)->read_only = true;
   EXPECT_EQ(write_values(2, times_format, {1, 2, 3, 4, 5, 6}, branch_err), 47);
   EXPECT_FALSE(unit_slot(2).busy.load());
+  if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
   EXPECT_EXIT(write_values(2, times_format, {1, 2, 3, 4, 5, 6}), ::testing::ExitedWithCode(47),
               ::testing::StrEq("forrtl: severe (47): write to READONLY file, unit 2, file " + path + "\r\r\n"));
   EXPECT_EQ(read_file(path), "old\r\n");
@@ -307,6 +310,7 @@ TEST_F(FixedField, EndOfFileAtTheStartOfARead) {
   EXPECT_FALSE(unit_slot(1).busy.load());
   close_unit(1);
   ASSERT_EQ(open_unit(1, path), 0);
+  if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
   EXPECT_EXIT(read_texts(1, control_format, {3, 2}), ::testing::ExitedWithCode(24),
               ::testing::StrEq("forrtl: severe (24): end-of-file during read, unit 1, file " + path + "\r\r\n"));
 }

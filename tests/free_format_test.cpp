@@ -126,6 +126,7 @@ class FreeFormat : public UnitTest {
     SCOPED_TRACE(::testing::Message() << "input '" << content << "' items " << kinds);
     path = dir.file("values.raw");
     write_file(path, content);
+    if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
     EXPECT_EXIT(
         {
           open_unit(unit_number, path);
@@ -315,6 +316,7 @@ TEST_F(FreeFormat, NoMemoryForTheQuoteBuffer) {
         std::exit(0);
       },
       ExitedWithCode(0), StrEq("41 = 2"));
+  if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
   EXPECT_EXIT(
       {
         open_unit(unit_number, path);

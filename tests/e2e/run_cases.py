@@ -194,7 +194,7 @@ def run_case(name, args):
             if windows:
                 holder = subprocess.Popen(wrapper + [args.helper, "hold", locked], cwd=work, env=env,
                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=preexec)
-                if holder.stdout.readline() != b"held\n":
+                if holder.stdout.readline().rstrip() != b"held":
                     raise SystemExit(f"{name}: the helper could not hold {locked}")
                 holders.append(holder)
             else:

@@ -53,6 +53,10 @@ bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+bool death_tests_compare_bytes() { return true; }
+
 void set_environment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
 
 namespace {

@@ -15,7 +15,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // A name in the directory, joined by the system's path separator.
+  std::string file(const std::string& name) const;
 
  private:
   std::string path_;
@@ -24,6 +25,14 @@ class TempDir {
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// Whether a death test sees the child's exit status and standard error as a
+// parent on POSIX does: the low 8 bits, the bytes as written, the parent's
+// temporary directory. On Windows the child re-runs the test from its start
+// (in a directory of its own), its status is the whole 32 bits and its
+// standard error is read back as text, CR LF folded; there the tests of real
+// programs check those bytes instead.
+bool death_tests_compare_bytes();
 
 // Sets a variable of this process's environment.
 void set_environment(const std::string& name, const std::string& value);

@@ -108,6 +108,10 @@ std::string read_file(const std::string& path) {
 
 bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string TempDir::file(const std::string& name) const { return path_ + "\\" + name; }
+
+bool death_tests_compare_bytes() { return false; }
+
 // The C library's copy of the environment, which the run-time layer reads.
 void set_environment(const std::string& name, const std::string& value) {
   static_cast<void>(_putenv((name + "=" + value).c_str()));

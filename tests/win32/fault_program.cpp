@@ -36,9 +36,12 @@ void fault() {
     RaiseException(EXCEPTION_NONCONTINUABLE_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   }
   if (std::strcmp(choice, "control-c") == 0 || std::strcmp(choice, "control-break") == 0) {
-    // The event goes to every process of this console: a console of its own.
+    // The event goes to every process of this console: a console of its own,
+    // while the diagnostic still goes to the standard error that was given.
+    HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
     FreeConsole();
     AllocConsole();
+    SetStdHandle(STD_ERROR_HANDLE, standard_error);
     GenerateConsoleCtrlEvent(choice[8] == 'c' ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
     Sleep(60000);
   }

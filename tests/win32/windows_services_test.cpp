@@ -206,6 +206,15 @@ TEST(WindowsPrograms, ProcessorExceptionsEndTheRunWithTheirDiagnostic) {
   }
 }
 
+// Wine delivers control-C to a console of the program's own; it generates
+// no control-BREAK event, and a console window that could be closed needs a
+// display.
+TEST(WindowsPrograms, ControlCEndsTheRunWithDiagnostic200AndTheSystemsStatusForIt) {
+  ProcessResult result = run_process({QOR_FAULT_PROGRAM_PATH, "control-c"}, ProcessOptions{});
+  EXPECT_EQ(static_cast<std::uint32_t>(result.exit_status), 0xC000013Au);
+  EXPECT_EQ(result.standard_error, "forrtl: error (200): program aborting due to control-C event\r\r\n");
+}
+
 TEST(WindowsPrograms, DebuggingSwitchesHandTheFailureOn) {
   struct Row {
     const char* choice;

@@ -1,0 +1,1 @@
+WINEDEBUG=-all wine attrib +r times005.dat

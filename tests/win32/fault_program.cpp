@@ -45,7 +45,12 @@ void fault() {
     GenerateConsoleCtrlEvent(choice[8] == 'c' ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
     Sleep(60000);
   }
-  if (std::strcmp(choice, "return") == 0) return;
+  if (std::strcmp(choice, "error-mode") == 0) {
+    // What FOR_NOERROR_DIALOGS asked of the system, on standard output.
+    char text[16];
+    DWORD length = static_cast<DWORD>(wsprintfA(text, "%u", GetErrorMode()));
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, length, &length, nullptr);
+  }
 }
 
 }  // namespace

@@ -237,6 +237,25 @@ TEST(WindowsPrograms, DebuggingSwitchesHandTheFailureOn) {
   }
 }
 
+TEST(WindowsPrograms, FOR_NOERROR_DIALOGSAsksTheSystemForNoDialogBoxes) {
+  struct Row {
+    const char* environment;
+    const char* mode;
+  };
+  const Row rows[] = {
+      {"FOR_NOERROR_DIALOGS=0", "0"},
+      {"FOR_NOERROR_DIALOGS=Y", "32771"},  // SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.environment);
+    ProcessOptions options;
+    options.environment = {row.environment};
+    ProcessResult result = run_process({QOR_FAULT_PROGRAM_PATH, "error-mode"}, options);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, row.mode);
+  }
+}
+
 TEST(WindowsPrograms, FOR_GENERATE_DEBUG_EXCEPTIONReportsTheSevereFailureAs169) {
   TempDir dir;
   ProcessOptions options;

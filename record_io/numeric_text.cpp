@@ -363,7 +363,7 @@ std::uint64_t exact_real_bits(std::uint64_t head, std::uint32_t tail, int tail_d
   int ulp_exponent = top + binary_exponent - (Format::precision - 1);
   if (ulp_exponent < Format::min_ulp_exponent) ulp_exponent = Format::min_ulp_exponent;
   const int shift = ulp_exponent - binary_exponent;
-  if (shift >= 64) return 0;  // below a quarter of the smallest subnormal
+  if (shift >= 64) return 0;  // far below half the smallest subnormal
   std::uint64_t significand = quotient >> shift;
   const std::uint64_t half = std::uint64_t{1} << (shift - 1);
   const std::uint64_t rest = quotient & ((half << 1) - 1);
@@ -595,20 +595,20 @@ inline unsigned digit_value(unsigned char c) {
   return 99;
 }
 
-}  // namespace
-
-int cvt_text_to_unsigned64(const char* text, std::int32_t length, int radix, std::uint64_t* result) {
-  *result = 0;
-  if (length < 0) return cvt_negative_length;
-  if (radix < 2 || radix > 36) return cvt_bad_character;
-  const std::uint64_t base = static_cast<std::uint64_t>(radix);
+// Blanks are passed over; the overflow tests come before the multiplication
+// and before the addition, so nothing wraps. Radix 10, the one in use, is
+// compiled on its own: its digits need one test and its limit no division.
+template <unsigned Radix>
+int accumulate_unsigned(const unsigned char* p, const unsigned char* end, unsigned radix, std::uint64_t* result) {
+  const std::uint64_t base = Radix != 0 ? Radix : radix;
   const std::uint64_t multiply_limit = ~std::uint64_t{0} / base;
   std::uint64_t value = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == ' ') continue;
-    const unsigned d = digit_value(c);
-    if (d >= base) return cvt_bad_character;
+  for (; p != end; ++p) {
+    unsigned d = static_cast<unsigned>(*p) - '0';
+    if (Radix == 10 ? d > 9 : (d = digit_value(*p)) >= base) {
+      if (*p == ' ') continue;
+      return cvt_bad_character;
+    }
     if (value > multiply_limit) return cvt_out_of_range;
     value *= base;
     if (d > ~std::uint64_t{0} - value) return cvt_out_of_range;
@@ -616,6 +616,17 @@ int cvt_text_to_unsigned64(const char* text, std::int32_t length, int radix, std
   }
   *result = value;
   return cvt_ok;
+}
+
+}  // namespace
+
+int cvt_text_to_unsigned64(const char* text, std::int32_t length, int radix, std::uint64_t* result) {
+  *result = 0;
+  if (length < 0) return cvt_negative_length;
+  if (radix < 2 || radix > 36) return cvt_bad_character;
+  const unsigned char* const p = reinterpret_cast<const unsigned char*>(text);
+  return radix == 10 ? accumulate_unsigned<10>(p, p + length, 10, result)
+                     : accumulate_unsigned<0>(p, p + length, static_cast<unsigned>(radix), result);
 }
 
 int cvt_text_to_integer64(const char* text, std::int32_t length, std::int64_t* result) {

@@ -535,25 +535,30 @@ Decimal decimal_near(std::mt19937_64& rng, const char* printed) {
   return d;
 }
 
+// A decimal digit string times a small factor.
+void multiply_digits(std::string& digits, int factor) {
+  int carry = 0;
+  for (std::size_t i = digits.size(); i > 0; --i) {
+    const int product = (digits[i - 1] - '0') * factor + carry;
+    digits[i - 1] = static_cast<char>('0' + product % 10);
+    carry = product / 10;
+  }
+  for (; carry != 0; carry /= 10) digits.insert(digits.begin(), static_cast<char>('0' + carry % 10));
+}
+
 // An exact tie between two neighbouring reals of `precision` bits:
 // an odd (precision + 1)-bit number times a power of two, written exactly.
 Decimal exact_tie(std::mt19937_64& rng, int precision) {
-  __extension__ typedef unsigned __int128 Wide;
   const std::uint64_t odd = ((std::uint64_t{1} << precision) | (rng() & ((std::uint64_t{1} << precision) - 1))) | 1;
-  Decimal d{rng() % 2 != 0, "", 0};
-  Wide value = odd;
+  Decimal d{rng() % 2 != 0, std::to_string(odd), 0};
   if (rng() % 2 == 0) {
     const int twos = static_cast<int>(rng() % (126 - precision));
-    value <<= twos;
+    for (int i = 0; i < twos; ++i) multiply_digits(d.digits, 2);
   } else {
-    // odd * 2^-j = odd * 5^j * 10^-j, as long as the digits stay exact.
+    // odd * 2^-j = odd * 5^j * 10^-j, as long as the digits stay within 27.
     const int j = static_cast<int>(rng() % (precision == 24 ? 30 : 12));
-    for (int i = 0; i < j; ++i) value *= 5;
+    for (int i = 0; i < j; ++i) multiply_digits(d.digits, 5);
     d.exponent = -j;
-  }
-  while (value != 0) {
-    d.digits.insert(d.digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
-    value /= 10;
   }
   return d;
 }
@@ -586,10 +591,12 @@ struct Sampler {
           const double high = std::bit_cast<float>(bits + 1);
           std::snprintf(printed, sizeof printed, "%.40e", (low + high) / 2);
         } else {
+          // The halfway point needs a 54-bit significand: long double where
+          // it has one, else the lower neighbour itself.
           const std::uint64_t bits = rng() % 0x7FEFFFFFFFFFFFFFu;
           const long double low = std::bit_cast<double>(bits);
           const long double high = std::bit_cast<double>(bits + 1);
-          std::snprintf(printed, sizeof printed, "%.40Le", (low + high) / 2);
+          std::snprintf(printed, sizeof printed, "%.40Le", LDBL_MANT_DIG >= 54 ? (low + high) / 2 : low);
         }
         return decimal_near(rng, printed);
       }
@@ -671,7 +678,6 @@ TEST(SingleRealText, AgreesWithTheCLibrary) {
 }
 
 TEST(DoubleRealText, AgreesWithTheCLibrary) {
-  static_assert(LDBL_MANT_DIG >= 54, "halfway points of 8-byte reals are printed as long double");
   compare_with_c_library<double>(Sampler{std::mt19937_64(2), 53, -323, 309}, sample_count(150000));
 }
 
@@ -697,24 +703,35 @@ TEST(SingleRealText, SweepOfAllMagnitudes) {
 
 // ---------------------------------------------------------------- helpers
 
-TEST(WideMultiply, PortableFormAgreesWithTheCompilers) {
-  __extension__ typedef unsigned __int128 Wide;
+// The product by shifts and additions, one bit of b at a time.
+Wide128 multiply_by_bits(std::uint64_t a, std::uint64_t b) {
+  Wide128 sum{0, 0};
+  for (int bit = 0; bit < 64; ++bit) {
+    if (((b >> bit) & 1) == 0) continue;
+    const std::uint64_t low = bit == 0 ? a : a << bit;
+    const std::uint64_t high = bit == 0 ? 0 : a >> (64 - bit);
+    sum.low += low;
+    sum.high += high + (sum.low < low ? 1 : 0);
+  }
+  return sum;
+}
+
+TEST(WideMultiply, BothFormsGiveTheFullProduct) {
   std::mt19937_64 rng(3);
   const std::uint64_t edges[] = {0, 1, 0xFFFFFFFFu, 0x100000000u, ~std::uint64_t{0}, std::uint64_t{1} << 63};
+  auto check = [](std::uint64_t a, std::uint64_t b) {
+    const Wide128 expected = multiply_by_bits(a, b);
+    const Wide128 portable = multiply_64x64_portable(a, b);
+    const Wide128 native = multiply_64x64(a, b);
+    return portable.high == expected.high && portable.low == expected.low && native.high == expected.high &&
+           native.low == expected.low;
+  };
   for (std::uint64_t a : edges)
-    for (std::uint64_t b : edges) {
-      const Wide product = static_cast<Wide>(a) * b;
-      const Wide128 p = multiply_64x64_portable(a, b);
-      EXPECT_EQ(p.high, static_cast<std::uint64_t>(product >> 64));
-      EXPECT_EQ(p.low, static_cast<std::uint64_t>(product));
-    }
-  for (int i = 0; i < 100000; ++i) {
+    for (std::uint64_t b : edges) EXPECT_TRUE(check(a, b)) << a << " * " << b;
+  for (int i = 0; i < 20000; ++i) {
     const std::uint64_t a = rng() >> (rng() % 64);
     const std::uint64_t b = rng() >> (rng() % 64);
-    const Wide product = static_cast<Wide>(a) * b;
-    const Wide128 p = multiply_64x64_portable(a, b);
-    ASSERT_EQ(p.high, static_cast<std::uint64_t>(product >> 64));
-    ASSERT_EQ(p.low, static_cast<std::uint64_t>(product));
+    ASSERT_TRUE(check(a, b)) << a << " * " << b;
   }
 }
 

@@ -24,7 +24,8 @@ namespace {
 // Big unsigned integers of fixed capacity, for the exact path and for building
 // the table of powers of five at compile time.
 
-// The largest number met is below 2^870 (see exact_real_bits).
+// The largest number met is 2^1023, in building the table; the exact path
+// stays below 2^870 (see exact_real_bits).
 constexpr int kBigLimbs = 32;
 
 struct BigNum {

@@ -44,7 +44,7 @@ UNPRIVILEGED = 65534
 
 
 def read_case(case_dir):
-    spec = {"status": 0, "signal": None, "env": [], "user": None, "lock": [], "ignore": [], "args": [],
+    settings = {"status": 0, "signal": None, "env": [], "user": None, "lock": [], "ignore": [], "args": [],
             "inputs": [], "expect": []}
     path = os.path.join(case_dir, "case.txt")
     if os.path.exists(path):
@@ -56,24 +56,24 @@ def read_case(case_dir):
                 key, _, value = line.partition(":")
                 key, value = key.strip(), value.strip()
                 if key == "status":
-                    spec["status"] = int(value, 0)
+                    settings["status"] = int(value, 0)
                 elif key == "signal":
-                    spec["signal"] = int(value)
+                    settings["signal"] = int(value)
                 elif key == "env":
-                    spec["env"].append(value)
+                    settings["env"].append(value)
                 elif key == "user":
-                    spec["user"] = value
+                    settings["user"] = value
                 elif key == "lock":
-                    spec["lock"].append(value)
+                    settings["lock"].append(value)
                 elif key == "ignore":
-                    spec["ignore"].append(value)
+                    settings["ignore"].append(value)
                 elif key in ("inputs", "expect"):
-                    spec[key].append(os.path.normpath(os.path.join(case_dir, value)))
+                    settings[key].append(os.path.normpath(os.path.join(case_dir, value)))
                 elif key == "args":
-                    spec["args"] = shlex.split(value)
+                    settings["args"] = shlex.split(value)
                 else:
                     raise SystemExit(f"{path}: unknown key {key!r}")
-    return spec
+    return settings
 
 
 def tree_files(root):
@@ -110,11 +110,11 @@ def show(data, limit=400):
 
 def run_case(name, args):
     case_dir = os.path.join(CASES, name)
-    spec = read_case(case_dir)
+    settings = read_case(case_dir)
     failures = []
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
     try:
-        for inputs in [os.path.join(case_dir, "input")] + spec["inputs"]:
+        for inputs in [os.path.join(case_dir, "input")] + settings["inputs"]:
             if os.path.isdir(inputs):
                 shutil.copytree(inputs, work, dirs_exist_ok=True, symlinks=True)
         # After the copy, which takes the folders' modes along: an unprivileged
@@ -125,23 +125,23 @@ def run_case(name, args):
             subprocess.run(["sh", setup], cwd=work, check=True)
 
         held = []
-        for locked in spec["lock"]:
+        for locked in settings["lock"]:
             fd = os.open(os.path.join(work, locked), os.O_RDWR | os.O_CREAT, 0o666)
             fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
             held.append(fd)
 
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C"}
-        for entry in spec["env"]:
+        for entry in settings["env"]:
             key, _, value = entry.partition("=")
             env[key] = value
         for key in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "HOME"):
             if key in os.environ:
                 env[key] = os.environ[key]
         command = shlex.split(args.wrapper) if args.wrapper else []
-        command += [args.program] + spec["args"]
+        command += [args.program] + settings["args"]
 
         preexec = None
-        if spec["user"] == "unprivileged" and os.geteuid() == 0:
+        if settings["user"] == "unprivileged" and os.geteuid() == 0:
             def preexec():
                 os.setgid(UNPRIVILEGED)
                 os.setuid(UNPRIVILEGED)
@@ -152,11 +152,11 @@ def run_case(name, args):
         for fd in held:
             os.close(fd)
 
-        if spec["signal"] is not None:
-            if result.returncode != -spec["signal"]:
-                failures.append(f"expected death by signal {spec['signal']}, got return code {result.returncode}")
-        elif result.returncode != (spec["status"] & 0xFF if args.path_style == "posix" else spec["status"]):
-            failures.append(f"exit status {result.returncode}, expected {spec['status']}")
+        if settings["signal"] is not None:
+            if result.returncode != -settings["signal"]:
+                failures.append(f"expected death by signal {settings['signal']}, got return code {result.returncode}")
+        elif result.returncode != (settings["status"] & 0xFF if args.path_style == "posix" else settings["status"]):
+            failures.append(f"exit status {result.returncode}, expected {settings['status']}")
 
         expected_stderr = b""
         stderr_path = os.path.join(case_dir, "stderr")
@@ -171,15 +171,15 @@ def run_case(name, args):
             failures.append(f"unexpected standard output {show(result.stdout)}")
 
         expected_dir = os.path.join(case_dir, "expected")
-        if os.path.isdir(expected_dir) or spec["expect"]:
+        if os.path.isdir(expected_dir) or settings["expect"]:
             got = tree_files(work)
             want = tree_files(expected_dir) if os.path.isdir(expected_dir) else {}
-            for inputs in spec["inputs"]:
+            for inputs in settings["inputs"]:
                 want.update(tree_files(inputs))
-            for extra in spec["expect"]:
+            for extra in settings["expect"]:
                 with open(extra, "rb") as f:
                     want[os.path.basename(extra)] = ("file", f.read())
-            for ignored in spec["ignore"]:
+            for ignored in settings["ignore"]:
                 got.pop(ignored, None)
                 want.pop(ignored, None)
             for rel in sorted(set(got) | set(want)):

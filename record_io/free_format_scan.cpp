@@ -434,11 +434,9 @@ bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* f
   char* start = first_non_blank(unit->column, end);
   const char* p = start;
   if (p == end) return false;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  // Without a branch: signs come in no order a predictor could learn.
+  bool negative = *p == '-';
+  p += negative | (*p == '+');
   std::uint32_t short_mantissa;
   int short_exponent;
   if (match_e_form(p, end, &short_mantissa, &short_exponent) && short_exponent - 6 >= -10 &&

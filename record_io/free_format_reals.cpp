@@ -107,39 +107,12 @@ inline int take_digits(const char*& p, const char* end, std::uint64_t& mantissa)
   }
 }
 
-}  // namespace
-
-// The short path for a real item: a plain number on the current record, such
-// as '-9.433050E+03', scanned and converted in one pass. Everything else -
-// other characters, repeat forms, long exponents, a value on a later record -
-// is left to the general search, which starts again from the same column; so
-// this path never changes the state unless it takes the value.
-bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* failure) {
+// Any other plain number, from p (after the sign at start); kept out of line
+// so that the E form's path stays short.
+[[gnu::noinline]] bool take_plain_number(FreeReadState* state, char* start, const char* p, bool negative,
+                                         float* value, DiagnosticCode* failure) {
   LogicalUnit* unit = state->unit;
   const char* end = unit->record_end;
-  char* start = first_non_blank(unit->column, end);
-  const char* p = start;
-  if (p == end) return false;
-  // Without a branch: signs come in no order a predictor could learn.
-  bool negative = *p == '-';
-  p += negative | (*p == '+');
-  std::uint32_t short_mantissa;
-  int short_exponent;
-  if (match_e_form(p, end, &short_mantissa, &short_exponent) && short_exponent - 6 >= -10 &&
-      short_exponent - 6 <= 10) {
-    // Seven digits and a power of ten that a 4-byte real holds exactly.
-    int scale = short_exponent - 6;
-    float m = static_cast<float>(short_mantissa);
-    float result = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
-    *value = negative ? -result : result;
-    p += 12;
-    state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text | cond_has_point;
-    state->text_start = start;
-    state->text_length = static_cast<std::int32_t>(p - start);
-    state->value_ended = true;
-    unit->column = const_cast<char*>(p);
-    return true;
-  }
   std::uint64_t mantissa = 0;
   int digit_count = take_digits(p, end, mantissa);
   int after_point = 0;
@@ -194,6 +167,41 @@ bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* f
 
   state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text |
                       (point ? cond_has_point : 0u) | (point || has_exponent ? 0u : cond_integer_form);
+  state->text_start = start;
+  state->text_length = static_cast<std::int32_t>(p - start);
+  state->value_ended = true;
+  unit->column = const_cast<char*>(p);
+  return true;
+}
+
+}  // namespace
+
+// The short path for a real item: a plain number on the current record, such
+// as '-9.433050E+03', scanned and converted in one pass. Everything else -
+// other characters, repeat forms, long exponents, a value on a later record -
+// is left to the general search, which starts again from the same column; so
+// this path never changes the state unless it takes the value.
+bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* failure) {
+  LogicalUnit* unit = state->unit;
+  const char* end = unit->record_end;
+  char* start = first_non_blank(unit->column, end);
+  const char* p = start;
+  if (p == end) return false;
+  // Without a branch: signs come in no order a predictor could learn.
+  bool negative = *p == '-';
+  p += negative | (*p == '+');
+  std::uint32_t mantissa;
+  int exponent;
+  if (!match_e_form(p, end, &mantissa, &exponent) || exponent - 6 < -10 || exponent - 6 > 10) {
+    return take_plain_number(state, start, p, negative, value, failure);
+  }
+  // Seven digits and a power of ten that a 4-byte real holds exactly.
+  int scale = exponent - 6;
+  float m = static_cast<float>(mantissa);
+  float result = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
+  *value = negative ? -result : result;
+  p += 12;
+  state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text | cond_has_point;
   state->text_start = start;
   state->text_length = static_cast<std::int32_t>(p - start);
   state->value_ended = true;

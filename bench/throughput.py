@@ -10,7 +10,6 @@ Usage: bench/throughput.py [--blocks N] [--rows N] [--runs N] [--build DIR]
 """
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -25,9 +24,11 @@ def build(build_dir):
     subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "release", "--target", "qortimes"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    generator = os.path.join(build_dir, "generate_raw")
-    subprocess.run(["c++", "-O2", "-o", generator, os.path.join(ROOT, "bench", "generate_raw.cpp")], check=True)
-    return os.path.join(ROOT, "build", "release", "qortimes"), generator
+    tools = {}
+    for name in ("generate_raw", "peak_memory"):
+        tools[name] = os.path.join(build_dir, name)
+        subprocess.run(["c++", "-O2", "-o", tools[name], os.path.join(ROOT, "bench", name + ".cpp")], check=True)
+    return os.path.join(ROOT, "build", "release", "qortimes"), tools["generate_raw"], tools["peak_memory"]
 
 
 def make_workdir(generator, blocks, rows):
@@ -39,17 +40,20 @@ def make_workdir(generator, blocks, rows):
     return work
 
 
-def timed(command, cwd, stdout=subprocess.DEVNULL):
-    """Wall time of one run and the peak resident set of that child, in KiB."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+def timed(command, cwd):
+    """Wall time of one run."""
     start = time.perf_counter()
-    pid = subprocess.Popen(command, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(pid.pid, 0)
+    result = subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
-    if status != 0:
-        raise SystemExit(f"{command} ended with status {status}: {pid.stderr.read().decode()}")
-    del before
-    return elapsed, usage.ru_maxrss
+    if result.returncode != 0:
+        raise SystemExit(f"{command} ended with status {result.returncode}: {result.stderr.decode()}")
+    return elapsed
+
+
+def peak_memory(meter, command, cwd):
+    """Peak resident set of one run, in KiB, measured by a small parent."""
+    result = subprocess.run([meter] + command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    return int(result.stderr.decode().strip().split()[-1])
 
 
 def main():
@@ -62,7 +66,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="qortimes-bench-tools-")
     work = small = None
     try:
-        program, generator = build(scratch)
+        program, generator, meter = build(scratch)
         work = make_workdir(generator, args.blocks, args.rows)
         raw = os.path.join(work, "QORBM001.raw")
         size = os.path.getsize(raw)
@@ -71,18 +75,16 @@ def main():
             while f.read(1 << 24):
                 pass
 
-        qor_times, qor_memory, wc_times = [], [], []
+        qor_times, wc_times = [], []
         for _ in range(args.runs):
-            t, m = timed([program], work)
-            qor_times.append(t)
-            qor_memory.append(m)
-            t, _ = timed(["wc", "-l", raw], work)
-            wc_times.append(t)
+            qor_times.append(timed([program], work))
+            wc_times.append(timed(["wc", "-l", raw], work))
+        large_memory = peak_memory(meter, [program], work)
         records = sum(1 for _ in open(os.path.join(work, "times001.dat"), "rb"))
 
         small = make_workdir(generator, 80, 500)
         small_size = os.path.getsize(os.path.join(small, "QORBM001.raw"))
-        _, small_memory = timed([program], small)
+        small_memory = peak_memory(meter, [program], small)
 
         q = statistics.median(qor_times)
         w = statistics.median(wc_times)
@@ -91,7 +93,7 @@ def main():
         print(f"qortimes: median {q:.3f} s over {args.runs} runs, {mb / q:.0f} MB/s")
         print(f"wc -l:    median {w:.3f} s over {args.runs} runs, {mb / w:.0f} MB/s")
         print(f"ratio qortimes / wc -l: {q / w:.2f}")
-        print(f"peak memory of qortimes: {max(qor_memory) / 1024:.2f} MiB on {mb:.0f} MB, "
+        print(f"peak memory of qortimes: {large_memory / 1024:.2f} MiB on {mb:.0f} MB, "
               f"{small_memory / 1024:.2f} MiB on {small_size / 1e6:.1f} MB")
     finally:
         for d in (work, small, scratch):

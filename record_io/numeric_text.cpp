@@ -24,7 +24,8 @@ namespace {
 // Big unsigned integers of fixed capacity, for the exact path and for building
 // the table of powers of five at compile time.
 
-// The largest number met is below 2^870 (see exact_real_bits).
+// The largest number met is 2^1023, in building the table; the exact path
+// stays below 2^870 (see exact_real_bits).
 constexpr int kBigLimbs = 32;
 
 struct BigNum {
@@ -363,7 +364,7 @@ std::uint64_t exact_real_bits(std::uint64_t head, std::uint32_t tail, int tail_d
   int ulp_exponent = top + binary_exponent - (Format::precision - 1);
   if (ulp_exponent < Format::min_ulp_exponent) ulp_exponent = Format::min_ulp_exponent;
   const int shift = ulp_exponent - binary_exponent;
-  if (shift >= 64) return 0;  // below a quarter of the smallest subnormal
+  if (shift >= 64) return 0;  // far below half the smallest subnormal
   std::uint64_t significand = quotient >> shift;
   const std::uint64_t half = std::uint64_t{1} << (shift - 1);
   const std::uint64_t rest = quotient & ((half << 1) - 1);
@@ -385,6 +386,21 @@ struct DecimalText {
   std::uint32_t tail;       // the significant digits 20 to 27
 };
 
+inline const unsigned char* accumulate_digits(const unsigned char* p, const unsigned char* end,
+                                              std::uint64_t* value) {
+  std::uint64_t v = *value;
+  for (; p != end; ++p) {
+    const unsigned d = static_cast<unsigned>(*p) - '0';
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  *value = v;
+  return p;
+}
+
+// '+' and '-' are 0x2B and 0x2D.
+inline bool is_sign(unsigned c) { return ((c - '+') & 0xFDu) == 0; }
+
 inline bool is_exponent_letter(unsigned c) {
   c |= 0x20;
   return c == 'e' || c == 'd' || c == 'q';
@@ -399,9 +415,10 @@ RealScan scan_real(const char* text, std::int32_t length, DecimalText* out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* const end = p + length;
   while (p != end && (*p == ' ' || static_cast<unsigned>(*p - 9) <= 4)) ++p;
-  if (p != end && (*p == '-' || *p == '+')) {
+  // Signs are taken without a branch: they are as often there as not.
+  if (p != end) {
     out->negative = *p == '-';
-    ++p;
+    p += is_sign(*p);
   }
   // From here a blank is the digit 0.
   const unsigned char* const digits_begin = p;
@@ -415,24 +432,40 @@ RealScan scan_real(const char* text, std::int32_t length, DecimalText* out) {
     break;
   }
   const unsigned char* const significant_begin = p;
+  // The usual text: digits with perhaps one point among them, at most 19,
+  // no blank.
   std::uint64_t head = 0;
-  int room = 19;
-  for (; p != end; ++p) {
-    unsigned d = static_cast<unsigned>(*p - '0');
-    if (d > 9) {
-      if (*p == ' ') {
-        d = 0;
-      } else if (*p == '.' && point == nullptr) {
-        point = p;
-        continue;
-      } else {
+  const unsigned char* const point_before = point;
+  p = accumulate_digits(p, end, &head);
+  if (p != end && *p == '.' && point == nullptr) {
+    point = p;
+    p = accumulate_digits(p + 1, end, &head);
+  }
+  int room = 19 - static_cast<int>((p - significant_begin) - (point != point_before ? 1 : 0));
+  if (room < 0 || (p != end && *p == ' ')) {
+    // Otherwise again from the first significant digit, a character at a
+    // time, the first 19 digits into head.
+    p = significant_begin;
+    point = point_before;
+    head = 0;
+    room = 19;
+    for (; p != end; ++p) {
+      unsigned d = static_cast<unsigned>(*p - '0');
+      if (d > 9) {
+        if (*p == ' ') {
+          d = 0;
+        } else if (*p == '.' && point == nullptr) {
+          point = p;
+          continue;
+        } else {
+          break;
+        }
+      }
+      head = head * 10 + d;
+      if (--room == 0) {
+        ++p;
         break;
       }
-    }
-    head = head * 10 + d;
-    if (--room == 0) {
-      ++p;
-      break;
     }
   }
   std::uint32_t tail = 0;
@@ -460,36 +493,36 @@ RealScan scan_real(const char* text, std::int32_t length, DecimalText* out) {
   }
   const unsigned char* const mantissa_end = p;
 
-  // Exponent part: a letter and one optional sign, or a sign alone.
-  int exponent = 0;
-  int exponent_digits = 0;  // significant ones, counted up to 5
+  // Exponent part: a letter and one optional sign, or a sign alone. Its value
+  // matters only up to four significant digits; beyond, it may wrap.
+  std::uint32_t exponent = 0;
+  std::ptrdiff_t exponent_digits = 0;  // significant ones
   bool exponent_negative = false;
   if (p != end) {
     if (is_exponent_letter(*p)) {
       ++p;
-      if (p != end && (*p == '-' || *p == '+')) {
+      if (p != end) {
         exponent_negative = *p == '-';
-        ++p;
+        p += is_sign(*p);
       }
-    } else if (*p == '-' || *p == '+') {
+    } else if (is_sign(*p)) {
       exponent_negative = *p == '-';
       ++p;
     } else {
       return RealScan::invalid;
     }
+    while (p != end && (*p == '0' || *p == ' ')) ++p;
+    const unsigned char* const exponent_begin = p;
     for (; p != end; ++p) {
-      unsigned d = static_cast<unsigned>(*p - '0');
+      unsigned d = static_cast<unsigned>(*p) - '0';
       if (d > 9) {
         if (*p != ' ') break;
         d = 0;
       }
-      if (exponent_digits == 0 && d == 0) continue;
-      if (exponent_digits < 5) {
-        exponent = exponent * 10 + static_cast<int>(d);
-        ++exponent_digits;
-      }
+      exponent = exponent * 10 + d;
     }
     if (p != end) return RealScan::invalid;
+    exponent_digits = p - exponent_begin;
   }
 
   const std::int64_t after_point = point != nullptr ? mantissa_end - point - 1 : 0;
@@ -502,7 +535,8 @@ RealScan scan_real(const char* text, std::int32_t length, DecimalText* out) {
   }
   if (exponent_digits > 4) return exponent_negative ? RealScan::too_small : RealScan::too_large;
   // The number as 0.d1d2... * 10^magnitude.
-  const std::int64_t magnitude = (exponent_negative ? -exponent : exponent) - after_point + significant;
+  const std::int64_t signed_exponent = exponent_negative ? -std::int64_t{exponent} : std::int64_t{exponent};
+  const std::int64_t magnitude = signed_exponent - after_point + significant;
   if (magnitude > Format::max_magnitude) return RealScan::too_large;
   if (magnitude < Format::min_magnitude) return RealScan::too_small;
   out->head = head;
@@ -547,8 +581,7 @@ RealCondition convert_real(const char* text, std::int32_t length, typename Forma
   } else if (bits >= Format::infinity_bits) {
     condition = RealCondition::overflow;
   }
-  Bits value = static_cast<Bits>(bits);
-  if (d.negative) value |= Format::sign_bit;
+  const Bits value = static_cast<Bits>(bits) | (d.negative ? Format::sign_bit : Bits{0});
   *result = std::bit_cast<typename Format::Value>(value);
   return condition;
 }
@@ -563,20 +596,20 @@ inline unsigned digit_value(unsigned char c) {
   return 99;
 }
 
-}  // namespace
-
-int cvt_text_to_unsigned64(const char* text, std::int32_t length, int radix, std::uint64_t* result) {
-  *result = 0;
-  if (length < 0) return cvt_negative_length;
-  if (radix < 2 || radix > 36) return cvt_bad_character;
-  const std::uint64_t base = static_cast<std::uint64_t>(radix);
+// Blanks are passed over; the overflow tests come before the multiplication
+// and before the addition, so nothing wraps. Radix 10, the one in use, is
+// compiled on its own: its digits need one test and its limit no division.
+template <unsigned Radix>
+int accumulate_unsigned(const unsigned char* p, const unsigned char* end, unsigned radix, std::uint64_t* result) {
+  const std::uint64_t base = Radix != 0 ? Radix : radix;
   const std::uint64_t multiply_limit = ~std::uint64_t{0} / base;
   std::uint64_t value = 0;
-  for (std::int32_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == ' ') continue;
-    const unsigned d = digit_value(c);
-    if (d >= base) return cvt_bad_character;
+  for (; p != end; ++p) {
+    unsigned d = static_cast<unsigned>(*p) - '0';
+    if (Radix == 10 ? d > 9 : (d = digit_value(*p)) >= base) {
+      if (*p == ' ') continue;
+      return cvt_bad_character;
+    }
     if (value > multiply_limit) return cvt_out_of_range;
     value *= base;
     if (d > ~std::uint64_t{0} - value) return cvt_out_of_range;
@@ -584,6 +617,17 @@ int cvt_text_to_unsigned64(const char* text, std::int32_t length, int radix, std
   }
   *result = value;
   return cvt_ok;
+}
+
+}  // namespace
+
+int cvt_text_to_unsigned64(const char* text, std::int32_t length, int radix, std::uint64_t* result) {
+  *result = 0;
+  if (length < 0) return cvt_negative_length;
+  if (radix < 2 || radix > 36) return cvt_bad_character;
+  const unsigned char* const p = reinterpret_cast<const unsigned char*>(text);
+  return radix == 10 ? accumulate_unsigned<10>(p, p + length, 10, result)
+                     : accumulate_unsigned<0>(p, p + length, static_cast<unsigned>(radix), result);
 }
 
 int cvt_text_to_integer64(const char* text, std::int32_t length, std::int64_t* result) {

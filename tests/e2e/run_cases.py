@@ -58,7 +58,7 @@ SKIPPED = 77
 
 
 def read_case(case_dir):
-    spec = {"status": 0, "signal": None, "env": [], "user": None, "lock": [], "ignore": [], "args": [],
+    settings = {"status": 0, "signal": None, "env": [], "user": None, "lock": [], "ignore": [], "args": [],
             "inputs": [], "expect": [], "platforms": ["posix", "windows"]}
     path = os.path.join(case_dir, "case.txt")
     if os.path.exists(path):
@@ -70,26 +70,26 @@ def read_case(case_dir):
                 key, _, value = line.partition(":")
                 key, value = key.strip(), value.strip()
                 if key == "status":
-                    spec["status"] = int(value, 0)
+                    settings["status"] = int(value, 0)
                 elif key == "signal":
-                    spec["signal"] = int(value)
+                    settings["signal"] = int(value)
                 elif key == "env":
-                    spec["env"].append(value)
+                    settings["env"].append(value)
                 elif key == "user":
-                    spec["user"] = value
+                    settings["user"] = value
                 elif key == "lock":
-                    spec["lock"].append(value)
+                    settings["lock"].append(value)
                 elif key == "ignore":
-                    spec["ignore"].append(value)
+                    settings["ignore"].append(value)
                 elif key in ("inputs", "expect"):
-                    spec[key].append(os.path.normpath(os.path.join(case_dir, value)))
+                    settings[key].append(os.path.normpath(os.path.join(case_dir, value)))
                 elif key == "args":
-                    spec["args"] = shlex.split(value)
+                    settings["args"] = shlex.split(value)
                 elif key == "platforms":
-                    spec["platforms"] = value.replace(",", " ").split()
+                    settings["platforms"] = value.replace(",", " ").split()
                 else:
                     raise SystemExit(f"{path}: unknown key {key!r}")
-    return spec
+    return settings
 
 
 def tree_files(root):
@@ -149,13 +149,13 @@ def unprivileged_wine():
 
 def run_case(name, args):
     case_dir = os.path.join(CASES, name)
-    spec = read_case(case_dir)
+    settings = read_case(case_dir)
     failures = []
-    if args.path_style not in spec["platforms"]:
+    if args.path_style not in settings["platforms"]:
         return None
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
     try:
-        for inputs in [os.path.join(case_dir, "input")] + spec["inputs"]:
+        for inputs in [os.path.join(case_dir, "input")] + settings["inputs"]:
             if os.path.isdir(inputs):
                 shutil.copytree(inputs, work, dirs_exist_ok=True, symlinks=True)
         # After the copy, which takes the folders' modes along: an unprivileged
@@ -166,9 +166,9 @@ def run_case(name, args):
             subprocess.run(["sh", setup], cwd=work, check=True)
 
         windows = args.path_style == "windows"
-        unprivileged = spec["user"] == "unprivileged" and os.geteuid() == 0
+        unprivileged = settings["user"] == "unprivileged" and os.geteuid() == 0
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C"}
-        for entry in spec["env"]:
+        for entry in settings["env"]:
             key, _, value = entry.partition("=")
             env[key] = value
         for key in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "HOME"):
@@ -190,7 +190,7 @@ def run_case(name, args):
 
         held = []
         holders = []
-        for locked in spec["lock"]:
+        for locked in settings["lock"]:
             if windows:
                 holder = subprocess.Popen(wrapper + [args.helper, "hold", locked], cwd=work, env=env,
                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec_fn=preexec)
@@ -209,7 +209,7 @@ def run_case(name, args):
             command = wrapper + [args.helper, "status", args.windows_dir(work) + "-status", args.windows_program]
         else:
             command = wrapper + [args.program]
-        command += spec["args"]
+        command += settings["args"]
 
         result = subprocess.run(command, cwd=work, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -220,9 +220,9 @@ def run_case(name, args):
             holder.stdin.close()
             holder.wait(timeout=args.timeout)
 
-        if spec["signal"] is not None:
-            if result.returncode != -spec["signal"]:
-                failures.append(f"expected death by signal {spec['signal']}, got return code {result.returncode}")
+        if settings["signal"] is not None:
+            if result.returncode != -settings["signal"]:
+                failures.append(f"expected death by signal {settings['signal']}, got return code {result.returncode}")
         elif windows:
             try:
                 with open(status_file, encoding="ascii") as f:
@@ -230,11 +230,11 @@ def run_case(name, args):
                 os.remove(status_file)
             except (OSError, ValueError):
                 status = None
-            if status != spec["status"]:
+            if status != settings["status"]:
                 shown = "none" if status is None else f"0x{status:08X}"
-                failures.append(f"exit status {shown}, expected 0x{spec['status']:08X}")
-        elif result.returncode != spec["status"] & 0xFF:
-            failures.append(f"exit status {result.returncode}, expected {spec['status']}")
+                failures.append(f"exit status {shown}, expected 0x{settings['status']:08X}")
+        elif result.returncode != settings["status"] & 0xFF:
+            failures.append(f"exit status {result.returncode}, expected {settings['status']}")
 
         expected_stderr = b""
         stderr_path = os.path.join(case_dir, "stderr")
@@ -253,15 +253,15 @@ def run_case(name, args):
             failures.append(f"unexpected standard output {show(result.stdout)}")
 
         expected_dir = os.path.join(case_dir, "expected")
-        if os.path.isdir(expected_dir) or spec["expect"]:
+        if os.path.isdir(expected_dir) or settings["expect"]:
             got = tree_files(work)
             want = tree_files(expected_dir) if os.path.isdir(expected_dir) else {}
-            for inputs in spec["inputs"]:
+            for inputs in settings["inputs"]:
                 want.update(tree_files(inputs))
-            for extra in spec["expect"]:
+            for extra in settings["expect"]:
                 with open(extra, "rb") as f:
                     want[os.path.basename(extra)] = ("file", f.read())
-            for ignored in spec["ignore"]:
+            for ignored in settings["ignore"]:
                 got.pop(ignored, None)
                 want.pop(ignored, None)
             for rel in sorted(set(got) | set(want)):

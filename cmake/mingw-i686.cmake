@@ -21,5 +21,6 @@ set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -fno-omit-frame-pointer")
 # A self-contained program: no DLL beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# Programs of the build (tests, the end-to-end runs) run under wine.
 find_program(QOR_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QOR_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

@@ -237,6 +237,37 @@ TEST(WindowsPrograms, DebuggingSwitchesHandTheFailureOn) {
   }
 }
 
+TEST(WindowsPrograms, TheVerboseTracebackOfAnExceptionDumpsItsRegistersAndStartsAtTheFault) {
+  ProcessOptions options;
+  options.environment = {"FOR_ENABLE_VERBOSE_STACK_TRACE=1"};
+  ProcessResult result = run_process({QOR_FAULT_PROGRAM_PATH, "access-violation"}, options);
+  EXPECT_EQ(static_cast<std::uint32_t>(result.exit_status), 0xC000009Du);
+  const std::string start =
+      "forrtl: severe (157): Program Exception - access violation\r\r\n"
+      "\r\n\r\nTraceback symbolic or hex stack dump follows:\r\n\r\n"
+      "Hex Dump Of Exception Record Context Information:\r\n\r\n";
+  ASSERT_EQ(result.standard_error.compare(0, start.size(), start), 0) << result.standard_error;
+  // The faulting instruction is frame 0: its address is the context's EIP.
+  std::size_t eip = result.standard_error.find("EIP: ");
+  ASSERT_NE(eip, std::string::npos);
+  std::string fault_pc = result.standard_error.substr(eip + 5, 8);
+  std::size_t frame = result.standard_error.find("--------- Frame # 0 ");
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_NE(result.standard_error.find("Image:            fault_program.exe\r\n", frame), std::string::npos);
+  EXPECT_NE(result.standard_error.find("  PC.Offset:      " + fault_pc + "\r\n", frame), std::string::npos);
+}
+
+TEST(WindowsPrograms, WithFOR__IS_DEBUGGER_PRESENTTheBreakAfterASevereDiagnosticEndsWithStatus0) {
+  TempDir dir;
+  ProcessOptions options;
+  options.working_directory = dir.path();
+  options.environment = {"FOR__IS_DEBUGGER_PRESENT=1"};
+  ProcessResult result = run_process({QOR_PROGRAM_PATH}, options);
+  EXPECT_EQ(result.exit_status, 0);
+  expect_diagnostic(result.standard_error, "forrtl: severe (24): end-of-file during read, unit 1, file " +
+                                               windows_path(dir.file("qor.inp")) + "\r\r\n");
+}
+
 TEST(WindowsPrograms, FOR_NOERROR_DIALOGSAsksTheSystemForNoDialogBoxes) {
   struct Row {
     const char* environment;

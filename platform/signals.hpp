@@ -118,6 +118,13 @@ void debugger_break();
 // errors, program faults and files it cannot find. POSIX has none: nothing to do.
 void suppress_error_dialogs();
 
+// Clears the pending floating-point exception flags and masks the five
+// exceptions (invalid operation, division by zero, overflow, underflow,
+// inexact result) in every unit that computes in floating point (x87 and SSE
+// on x86); the denormal-operand mask, the rounding and the precision stay as
+// they are. Not signal-safe: start-up.
+void mask_float_exceptions();
+
 // A number for the calling thread, never 0. Signal-safe.
 std::uint64_t current_thread_number();
 

@@ -2,7 +2,6 @@
 #include "runtime_services/startup.hpp"
 
 #include <atomic>
-#include <cfenv>
 
 #include "platform/signals.hpp"
 #include "runtime_services/diagnostic_steps.hpp"
@@ -30,11 +29,10 @@ void for_rtl_init_() {
   for__l_excpt_info = for__create_excpt_info();
   platform::start_console_events(for__console_event_handler);
   if (for_check_env_name("FOR_NOERROR_DIALOGS")) platform::suppress_error_dialogs();
-  std::feclearexcept(FE_ALL_EXCEPT);
-  // The argument list is taken over as the process built it: the run reads none.
-  // Non-stop mode: all five exceptions masked; rounding stays as it is.
-  std::fenv_t as_started;
-  std::feholdexcept(&as_started);
+  // Pending flags cleared, then non-stop mode: all five exceptions masked;
+  // rounding stays as it is. The argument list is taken over as the process
+  // built it: the run reads none.
+  platform::mask_float_exceptions();
   // The stack walk is made ready now: a handler must not be the first to load it.
   for__prepare_stack_trace();
   platform::install_exception_handler(for__nt_signal_handler);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cstdint>
 
 namespace platform {
@@ -325,6 +326,13 @@ void debugger_break() { raise(SIGTRAP); }
 
 // Signal-safe.
 void suppress_error_dialogs() {}
+
+// Not signal-safe: start-up. Non-stop mode: feholdexcept masks all five.
+void mask_float_exceptions() {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fenv_t as_started;
+  std::feholdexcept(&as_started);
+}
 
 // Signal-safe.
 std::uint64_t current_thread_number() { return static_cast<std::uint64_t>(gettid()); }

@@ -9,7 +9,9 @@
 // overflow leaves it room to report.
 #include "platform/signals.hpp"
 
+#include <float.h>
 #include <windows.h>
+#include <xmmintrin.h>
 
 #include <csignal>
 #include <cstdint>
@@ -243,6 +245,19 @@ void debugger_break() { DebugBreak(); }
 
 // Signal-safe.
 void suppress_error_dialogs() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }
+
+// Not signal-safe: start-up. The C library's control word covers the x87
+// unit; SSE, which does this program's arithmetic, has a control register of
+// its own (the exception masks in bits 7-12, the flags in bits 0-5).
+void mask_float_exceptions() {
+  _clearfp();
+  _controlfp(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW | _EM_UNDERFLOW | _EM_INEXACT,
+             _EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW | _EM_UNDERFLOW | _EM_INEXACT);
+  constexpr unsigned int sse_flags = 0x3Fu;
+  constexpr unsigned int sse_masks = _MM_MASK_INVALID | _MM_MASK_DIV_ZERO | _MM_MASK_OVERFLOW | _MM_MASK_UNDERFLOW |
+                                     _MM_MASK_INEXACT;
+  _mm_setcsr((_mm_getcsr() & ~sse_flags) | sse_masks);
+}
 
 // Signal-safe.
 std::uint64_t current_thread_number() { return GetCurrentThreadId(); }

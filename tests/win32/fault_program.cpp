@@ -3,8 +3,14 @@
 // console event as its first argument chooses.
 //
 //   fault_program CHOICE
+//
+// With QOR_FAULT_EARLY=traps, an initialiser that runs before start-up
+// unmasks every floating-point exception, x87 and SSE, which start-up must
+// mask again.
 #include <windows.h>
+#include <xmmintrin.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime_services/startup.hpp"
@@ -17,6 +23,20 @@ volatile int int_zero = 0;
 volatile int int_seven = 7;
 volatile int int_sink;
 volatile int* volatile null_address = nullptr;
+
+volatile double float_zero = 0.0;
+volatile double float_one = 1.0;
+volatile double float_sink;
+
+[[gnu::constructor(101)]] void before_start_up() {
+  const char* early = std::getenv("QOR_FAULT_EARLY");
+  if (early == nullptr || std::strcmp(early, "traps") != 0) return;
+  unsigned short control;
+  asm volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<unsigned short>(control & ~0x3Fu);
+  asm volatile("fldcw %0" : : "m"(control));
+  _mm_setcsr(_mm_getcsr() & ~0x1F80u);
+}
 
 // Deep enough to pass any stack; the sum keeps the frames alive.
 int recurse(int depth) {
@@ -45,6 +65,7 @@ void fault() {
     GenerateConsoleCtrlEvent(choice[8] == 'c' ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
     Sleep(60000);
   }
+  if (std::strcmp(choice, "float-divide-by-zero") == 0) float_sink = float_one / float_zero;
   if (std::strcmp(choice, "error-mode") == 0) {
     // What FOR_NOERROR_DIALOGS asked of the system, on standard output.
     char text[16];

@@ -215,17 +215,20 @@ TEST(WindowsPrograms, ControlCEndsTheRunWithDiagnostic200AndTheSystemsStatusForI
   EXPECT_EQ(result.standard_error, "forrtl: error (200): program aborting due to control-C event\r\r\n");
 }
 
-TEST(WindowsPrograms, DebuggingSwitchesHandTheFailureOn) {
+TEST(WindowsPrograms, ExceptionsThatAreHandledOrMaskedEndTheRunWithStatus0) {
   struct Row {
     const char* choice;
     const char* environment;
     std::uint32_t status;
-    const char* standard_error;  // null: a diagnostic with a traceback follows
+    const char* standard_error;
   };
   const Row rows[] = {
       // Treated as handled without a debugger: the entry routine ends with 0.
       {"breakpoint", "FOR__IS_DEBUGGER_PRESENT=yes", 0u, ""},
       {"return", "FOR_IGNORE_EXCEPTIONS=1", 0u, ""},
+      // Start-up masks the five exceptions in the x87 unit and in SSE, also
+      // when they were unmasked before it.
+      {"float-divide-by-zero", "QOR_FAULT_EARLY=traps", 0u, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.choice);

@@ -1,5 +1,6 @@
 // Standard error, environment and process end on POSIX.
 #include "platform/process.hpp"
+#include "platform/text_stream.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,19 +30,9 @@ void write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-// Signal-safe: converts through a small stack buffer.
+// Signal-safe.
 void write_text(int handle, const char* text, std::size_t length) {
-  char out[1024];
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (used + 2 > sizeof out) {
-      write_all(handle, out, used);
-      used = 0;
-    }
-    if (text[i] == '\n') out[used++] = '\r';
-    out[used++] = text[i];
-  }
-  write_all(handle, out, used);
+  write_as_text(text, length, [handle](const char* data, std::size_t size) { write_all(handle, data, size); });
 }
 
 // Signal-safe.

@@ -1,5 +1,6 @@
 // Standard error, environment and process end on Windows.
 #include "platform/process.hpp"
+#include "platform/text_stream.hpp"
 
 #include <windows.h>
 
@@ -21,19 +22,9 @@ void write_all(HANDLE handle, const char* data, std::size_t size) {
   }
 }
 
-// Signal-safe: converts through a small stack buffer, allocation-free.
+// Signal-safe, allocation-free.
 void write_text_stream(HANDLE handle, const char* text, std::size_t length) {
-  char out[1024];
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (used + 2 > sizeof out) {
-      write_all(handle, out, used);
-      used = 0;
-    }
-    if (text[i] == '\n') out[used++] = '\r';
-    out[used++] = text[i];
-  }
-  write_all(handle, out, used);
+  write_as_text(text, length, [handle](const char* data, std::size_t size) { write_all(handle, data, size); });
 }
 
 // Handles of the file services are multiples of 4 well below INT_MAX; the

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "record_io/free_format.hpp"
+#include "record_io/exact_scaling.hpp"
 #include "record_io/free_format_chars.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/numeric_text.hpp"
@@ -20,7 +21,6 @@ constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
 namespace {
 
 // Powers of ten that a 4-byte real holds exactly.
-constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The digit mask of a word: the high bit of every byte that is not a digit.
@@ -154,8 +154,7 @@ inline int take_digits(const char*& p, const char* end, std::uint64_t& mantissa)
   } else if (digit_count <= 19 && mantissa <= (1u << 24) && scale >= -10 && scale <= 10) {
     // Both operands are exact, so the one rounding of the product or
     // quotient gives the nearest 4-byte real.
-    float m = static_cast<float>(mantissa);
-    result = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
+    result = scale_exactly(static_cast<std::uint32_t>(mantissa), scale);
   } else {
     if (cvt_text_to_ieee_s(start, static_cast<std::int32_t>(p - start), &result) != cvt_ok) {
       *failure = conversion_error;
@@ -197,8 +196,7 @@ bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* f
   }
   // Seven digits and a power of ten that a 4-byte real holds exactly.
   int scale = exponent - 6;
-  float m = static_cast<float>(mantissa);
-  float result = scale >= 0 ? m * exact_powers_of_ten[scale] : m / exact_powers_of_ten[-scale];
+  float result = scale_exactly(mantissa, scale);
   *value = negative ? -result : result;
   p += 12;
   state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text | cond_has_point;

@@ -53,13 +53,12 @@ ValueItem make_integer(std::int32_t* target, bool last) { return integer_item(ta
 ValueItem make_real(float* target, bool last) { return real_item(target, last); }
 
 void write_times_record() {
-  const std::int32_t* fields[] = {&header_a[0], &header_a[3], &header_a[4],
-                                  &header_a[5], &header_a[6], &header_a[7]};
+  std::int32_t* fields[] = {&header_a[0], &header_a[3], &header_a[4], &header_a[5], &header_a[6], &header_a[7]};
   begin_statement();
-  ValueItem item = integer_item(const_cast<std::int32_t*>(fields[0]));
+  ValueItem item = integer_item(fields[0]);
   for_write_seq_fmt(&context, times_unit, branch_none, &item, &times_format);
   for (int i = 1; i < 6; ++i) {
-    item = integer_item(const_cast<std::int32_t*>(fields[i]), i == 5);
+    item = integer_item(fields[i], i == 5);
     for_write_seq_fmt_xmit(&context, &item);
   }
 }

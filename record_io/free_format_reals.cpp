@@ -16,11 +16,7 @@ namespace {
 
 constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
 
-}  // namespace
-
-namespace {
-
-// Powers of ten that a 4-byte real holds exactly.
+// The multipliers of a mantissa that takes one more run of up to eight digits.
 constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The digit mask of a word: the high bit of every byte that is not a digit.
@@ -107,6 +103,17 @@ inline int take_digits(const char*& p, const char* end, std::uint64_t& mantissa)
   }
 }
 
+// The value taken: its text from start to p is numeric text with the given
+// conditions, and the search for the next value begins at p.
+inline bool took_number(FreeReadState* state, char* start, const char* p, std::uint32_t conditions) {
+  state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text | conditions;
+  state->text_start = start;
+  state->text_length = static_cast<std::int32_t>(p - start);
+  state->value_ended = true;
+  state->unit->column = const_cast<char*>(p);
+  return true;
+}
+
 // Any other plain number, from p (after the sign at start); kept out of line
 // so that the E form's path stays short.
 [[gnu::noinline]] bool take_plain_number(FreeReadState* state, char* start, const char* p, bool negative,
@@ -163,14 +170,7 @@ inline int take_digits(const char*& p, const char* end, std::uint64_t& mantissa)
     negative = false;  // the conversion applied the sign
   }
   *value = negative ? -result : result;
-
-  state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text |
-                      (point ? cond_has_point : 0u) | (point || has_exponent ? 0u : cond_integer_form);
-  state->text_start = start;
-  state->text_length = static_cast<std::int32_t>(p - start);
-  state->value_ended = true;
-  unit->column = const_cast<char*>(p);
-  return true;
+  return took_number(state, start, p, (point ? cond_has_point : 0u) | (point || has_exponent ? 0u : cond_integer_form));
 }
 
 }  // namespace
@@ -198,11 +198,5 @@ bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* f
   int scale = exponent - 6;
   float result = scale_exactly(mantissa, scale);
   *value = negative ? -result : result;
-  p += 12;
-  state->conditions = (state->conditions & (cond_slash_seen | cond_pair_open)) | cond_numeric_text | cond_has_point;
-  state->text_start = start;
-  state->text_length = static_cast<std::int32_t>(p - start);
-  state->value_ended = true;
-  unit->column = const_cast<char*>(p);
-  return true;
+  return took_number(state, start, p + 12, cond_has_point);
 }

@@ -1,7 +1,6 @@
 // Finding the values of a free-format read in the unit's current record:
 // blanks, separators, null values, repeat forms, the slash, logical, quoted
 // and numeric text, and the rest of a parenthesised pair.
-#include <bit>
 #include <cstdint>
 #include <cstring>
 

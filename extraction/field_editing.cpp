@@ -1,8 +1,9 @@
 // Moving one field between the record and its item.
+#include "extraction/field_editing.hpp"
+
 #include <cstring>
 
-#include "extraction/fixed_field.hpp"
-#include "extraction/fixed_field_steps.hpp"
+#include "extraction/integer_output.hpp"
 #include "record_io/record_writer.hpp"
 
 DiagnosticCode for__cvt_value(const char* text, std::uint32_t length, const ValueItem* item) {
@@ -37,7 +38,7 @@ int for__format_value(const ValueItem* item, const FormatCursor* cursor, char* d
     return 0;
   }
   std::memset(destination, '*', w);
-  return 2;
+  return cvt_field_filled_with_asterisks;
 }
 
 DiagnosticCode for__get_field(LogicalUnit* unit, const ValueItem* item) {

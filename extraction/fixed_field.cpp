@@ -3,11 +3,12 @@
 
 #include <cstring>
 
-#include "extraction/fixed_field_steps.hpp"
+#include "extraction/field_editing.hpp"
+#include "extraction/format_interpreter.hpp"
 #include "record_io/record_reader.hpp"
 #include "record_io/record_writer.hpp"
 #include "record_io/unit_table.hpp"
-#include "runtime_services/io_return.hpp"
+#include "record_io/statement_end.hpp"
 #include "runtime_services/memory.hpp"
 
 namespace {
@@ -51,7 +52,6 @@ IoStatus read_item(StatementContext* context, LogicalUnit* unit, const ValueItem
     DiagnosticCode code = for__next_field(unit);
     if (code == 0) code = for__get_field(unit, item);
     if (code != 0) return fail(context, unit, code);
-    ++context->items_transferred;
     if (!item->last) return 0;
   }
   for__finish_format(unit);
@@ -77,7 +77,6 @@ IoStatus write_item(StatementContext* context, LogicalUnit* unit, const ValueIte
     DiagnosticCode code = for__next_field(unit);
     if (code == 0) code = for__put_field(unit, item);
     if (code != 0) return fail(context, unit, code);
-    ++context->items_transferred;
     if (!item->last) return 0;
   }
   return end_write(context, unit);
@@ -85,10 +84,8 @@ IoStatus write_item(StatementContext* context, LogicalUnit* unit, const ValueIte
 
 // The first call of a statement on a numbered unit.
 DiagnosticCode acquire(StatementContext* context, std::int32_t unit_number, std::uint32_t branches,
-                       const FormatProgram* program, LogicalUnit** unit) {
+                       LogicalUnit** unit) {
   context->unit = nullptr;
-  context->program = program;
-  context->items_transferred = 0;
   const DiagnosticCode code = for__acquire_lun(unit_number, branches, unit);
   if (code == 0) context->unit = *unit;
   return code;
@@ -99,7 +96,7 @@ DiagnosticCode acquire(StatementContext* context, std::int32_t unit_number, std:
 IoStatus for_read_seq_fmt(StatementContext* context, std::int32_t unit_number, std::uint32_t branches,
                           const ValueItem* first, const FormatProgram* program) {
   LogicalUnit* unit = nullptr;
-  DiagnosticCode code = acquire(context, unit_number, branches, program, &unit);
+  DiagnosticCode code = acquire(context, unit_number, branches, &unit);
   if (code != 0) return for__io_return_unitless(code, unit_number, branches);
   for__begin_format(unit, program, false, false);
   code = for__get_su(unit);
@@ -116,7 +113,7 @@ IoStatus for_read_seq_fmt_xmit(StatementContext* context, const ValueItem* item)
 IoStatus for_write_seq_fmt(StatementContext* context, std::int32_t unit_number, std::uint32_t branches,
                            const ValueItem* first, const FormatProgram* program) {
   LogicalUnit* unit = nullptr;
-  const DiagnosticCode code = acquire(context, unit_number, branches, program, &unit);
+  const DiagnosticCode code = acquire(context, unit_number, branches, &unit);
   if (code != 0) return for__io_return_unitless(code, unit_number, branches);
   for__begin_format(unit, program, true, false);
   if (unit->read_only) return fail(context, unit, severe_code(err_write_read_only));
@@ -138,12 +135,9 @@ IoStatus for_write_int_fmt(StatementContext* context, std::uint32_t branches, ch
   record->err_branch = (branches & branch_err) != 0;
   record->end_branch = (branches & branch_end) != 0;
   record->file_name = internal_file_name;
-  record->file_name_length = static_cast<std::int16_t>(sizeof internal_file_name - 1);
   record->handle = platform::no_handle;
   for__begin_format(record, program, true, true);
   context->unit = record;
-  context->program = program;
-  context->items_transferred = 0;
 
   record->record_buffer = static_cast<char*>(for__get_vm(target_length));
   if (record->record_buffer == nullptr) return fail(context, record, severe_code(err_no_memory));

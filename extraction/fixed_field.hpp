@@ -7,8 +7,7 @@
 // taken by a branch ends the process (for__io_return).
 #include <cstdint>
 
-#include "extraction/format_program.hpp"
-#include "record_io/logical_unit.hpp"
+#include "record_io/format_program.hpp"
 #include "record_io/statement.hpp"
 #include "record_io/value_item.hpp"
 
@@ -23,27 +22,3 @@ IoStatus for_write_seq_fmt_xmit(StatementContext* context, const ValueItem* item
 IoStatus for_write_int_fmt(StatementContext* context, std::uint32_t branches, char* target,
                            std::uint32_t target_length, const ValueItem* first, const FormatProgram* program);
 IoStatus for_write_int_fmt_xmit(StatementContext* context, const ValueItem* item);
-
-enum class FormatStop : std::uint8_t { data_item, program_end };
-
-// Advances the unit's cursor from its item index, performing skips and group
-// items, to the next data item (its field then in the cursor) or the program end.
-FormatStop for__interp_fmt(LogicalUnit* unit);
-
-// Output conversion of a 32-bit integer into w characters with at least m
-// digits: 0, or 2 when it does not fit and the field holds w asterisks.
-// flags: none are defined; this system passes 0.
-int cvt_integer_to_text(std::int32_t value, std::uint32_t w, std::uint32_t m, std::uint32_t flags,
-                        char* destination);
-
-// Input conversion of a field of `length` characters into an item. A
-// character item of length L takes the rightmost L characters when L is
-// shorter, else the field followed by blanks. Numeric items are not read from
-// fixed fields in this system: 64.
-DiagnosticCode for__cvt_value(const char* text, std::uint32_t length, const ValueItem* item);
-
-// Output conversion of an item into the cursor's current field, w columns at
-// destination. Returns the conversion status: 2 when the field holds
-// asterisks (also for an item whose type the field cannot show); the caller
-// does not report it.
-int for__format_value(const ValueItem* item, const FormatCursor* cursor, char* destination);

@@ -1,6 +1,6 @@
 // Walking a FormatProgram: skips, groups, data items and reversion.
-#include "extraction/fixed_field.hpp"
-#include "extraction/fixed_field_steps.hpp"
+#include "extraction/format_interpreter.hpp"
+
 #include "record_io/record_reader.hpp"
 #include "record_io/record_writer.hpp"
 

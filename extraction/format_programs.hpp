@@ -1,6 +1,6 @@
 #pragma once
 // The three record layouts of the extraction run.
-#include "extraction/format_program.hpp"
+#include "record_io/format_program.hpp"
 
 // Control file, first record: columns 1-3 and 7-8 into two character items.
 extern const FormatProgram control_format;

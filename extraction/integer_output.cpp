@@ -1,7 +1,7 @@
 // Writing a 32-bit integer into a field of fixed width.
 #include <cstring>
 
-#include "extraction/fixed_field.hpp"
+#include "extraction/integer_output.hpp"
 
 int cvt_integer_to_text(std::int32_t value, std::uint32_t w, std::uint32_t m, std::uint32_t /*flags*/,
                         char* destination) {
@@ -21,7 +21,7 @@ int cvt_integer_to_text(std::int32_t value, std::uint32_t w, std::uint32_t m, st
   }
   if (free_columns == 0 && (magnitude != 0 || digits < m || value < 0)) {
     std::memset(destination, '*', w);
-    return 2;
+    return cvt_field_filled_with_asterisks;
   }
   if (value < 0) destination[--free_columns] = '-';
   std::memset(destination, ' ', free_columns);

@@ -9,7 +9,8 @@
 #include "extraction/format_programs.hpp"
 #include "record_io/free_format.hpp"
 #include "record_io/open_close.hpp"
-#include "runtime_services/run_head.hpp"
+#include "runtime_services/flawed_divide_check.hpp"
+#include "runtime_services/reentrancy.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "record_io/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/numeric_text.hpp"
 #include "record_io/record_reader.hpp"
+#include "record_io/statement_end.hpp"
 #include "record_io/unit_table.hpp"
-#include "runtime_services/io_return.hpp"
 #include "runtime_services/memory.hpp"
+
+using namespace free_format;
 
 namespace {
 
@@ -60,14 +63,13 @@ void store_integer(const ValueItem* item, std::int32_t value) {
 
 void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
 
-IoStatus transfer(StatementContext* context, FreeReadState* state, const ValueItem* item) {
-  ++context->items_transferred;
+IoStatus transfer(FreeReadState* state, const ValueItem* item) {
   // Most items of a raw data file are reals given as plain numbers.
   if (item->type == ValueType::real4 && state->repeat_left == 0 &&
       (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
     float value;
     DiagnosticCode failure = 0;
-    if (for__take_simple_real(state, &value, &failure)) {
+    if (take_simple_real(state, &value, &failure)) {
       if (failure != 0) {
         state->failure = failure;
       } else {
@@ -91,7 +93,7 @@ IoStatus transfer(StatementContext* context, FreeReadState* state, const ValueIt
       if (failure != 0) state->failure = failure;
       if ((state->conditions & (cond_pair_open | cond_numeric_text)) == (cond_pair_open | cond_numeric_text) &&
           item->type == ValueType::real4) {
-        DiagnosticCode code = for__swallow_imaginary_part(state);
+        DiagnosticCode code = swallow_imaginary_part(state);
         if (code != 0) return end_with(state, code);
       }
     }
@@ -99,7 +101,6 @@ IoStatus transfer(StatementContext* context, FreeReadState* state, const ValueIt
   if (item->last) return end_statement(state);
   return 0;
 }
-
 
 // Truncation toward zero of a number written with a point or an exponent.
 // Subtle: a result outside the 4-byte range is a conversion failure rather
@@ -114,7 +115,7 @@ DiagnosticCode convert_to_integer_by_truncation(const char* text, std::int32_t l
 
 }  // namespace
 
-DiagnosticCode convert_item(FreeReadState* state, const ValueItem* item) {
+DiagnosticCode free_format::convert_item(FreeReadState* state, const ValueItem* item) {
   const std::uint32_t conditions = state->conditions;
   if (conditions & cond_null_value) return 0;
   const char* text = state->text_start;
@@ -166,9 +167,9 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   if (state->quote_buffer == nullptr) return end_with(state, severe_code(err_no_memory));
   // The empty list consumes exactly this record, without looking at it.
   if (first == nullptr) return end_statement(state);
-  return transfer(context, state, first);
+  return transfer(state, first);
 }
 
 IoStatus for_read_seq_lis_xmit(StatementContext* context, const ValueItem* item) {
-  return transfer(context, &context->unit->free_state, item);
+  return transfer(&context->unit->free_state, item);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_io/free_format.hpp"
+#include "record_io/free_format_scan.hpp"
 #include "record_io/exact_scaling.hpp"
 #include "record_io/free_format_chars.hpp"
 #include "record_io/logical_unit.hpp"
@@ -180,7 +180,7 @@ inline bool took_number(FreeReadState* state, char* start, const char* p, std::u
 // other characters, repeat forms, long exponents, a value on a later record -
 // is left to the general search, which starts again from the same column; so
 // this path never changes the state unless it takes the value.
-bool for__take_simple_real(FreeReadState* state, float* value, DiagnosticCode* failure) {
+bool free_format::take_simple_real(FreeReadState* state, float* value, DiagnosticCode* failure) {
   LogicalUnit* unit = state->unit;
   const char* end = unit->record_end;
   char* start = first_non_blank(unit->column, end);

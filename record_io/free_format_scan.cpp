@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_io/free_format.hpp"
 #include "record_io/free_format_chars.hpp"
+#include "record_io/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/numeric_text.hpp"
 #include "record_io/record_reader.hpp"
@@ -144,7 +144,8 @@ inline DiagnosticCode take_numeric_text(FreeReadState* state, char* start, bool 
   return 0;
 }
 
-// Acts on the character at column, which is not blank (step 2 of the search).
+// Acts on the character at column, which is not blank: a value, a separator
+// or a mark, once next_value has passed over the blanks before it.
 DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count) {
   LogicalUnit* unit = state->unit;
   char* p = unit->column;
@@ -215,7 +216,7 @@ char* match_imaginary_part(char* p, const char* end) {
 
 }  // namespace
 
-DiagnosticCode skip_blanks(FreeReadState* state) {
+DiagnosticCode free_format::skip_blanks(FreeReadState* state) {
   LogicalUnit* unit = state->unit;
   for (;;) {
     char* p = first_non_blank(unit->column, unit->record_end);
@@ -226,7 +227,7 @@ DiagnosticCode skip_blanks(FreeReadState* state) {
   }
 }
 
-DiagnosticCode next_value(FreeReadState* state) {
+DiagnosticCode free_format::next_value(FreeReadState* state) {
   state->conditions &= cond_slash_seen | cond_pair_open;
   LogicalUnit* unit = state->unit;
   for (;;) {
@@ -245,7 +246,7 @@ DiagnosticCode next_value(FreeReadState* state) {
   }
 }
 
-DiagnosticCode for__swallow_imaginary_part(FreeReadState* state) {
+DiagnosticCode free_format::swallow_imaginary_part(FreeReadState* state) {
   state->conditions &= ~cond_pair_open;
   // Subtle: passing over blanks may read a further record, and the repeat
   // form's text still supplies later items; keep a copy of it first (a number

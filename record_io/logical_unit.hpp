@@ -15,11 +15,14 @@
 // high_water the number of columns written by data items (0: none).
 #include <cstdint>
 
-#include "extraction/format_program.hpp"
+#include "record_io/format_program.hpp"
 #include "platform/files.hpp"
 #include "record_io/free_read_state.hpp"
+#include "runtime_services/diagnostic_code.hpp"
 
 inline constexpr std::uint32_t initial_buffer_capacity = 8192;
+// The default record length, 132 columns, and room for the CR LF that ends
+// a record.
 inline constexpr std::uint32_t initial_record_area = 134;
 // Zero bytes allocated after buffer_capacity, so that a scanner may load a
 // word that starts inside the record and ends past it.
@@ -33,10 +36,7 @@ struct LogicalUnit {
   bool read_only;
   bool disk_file;
   bool truncate_pending;
-  bool at_end;               // positioned at end of file after an end-of-file branch
-  bool closing_at_termination;
   char* file_name;           // NUL-terminated full path; null until first connected
-  std::int16_t file_name_length;
   platform::FileHandle handle;
   std::uint32_t last_system_error;
   char* record_buffer;
@@ -50,3 +50,17 @@ struct LogicalUnit {
   FormatCursor format_cursor;
   FreeReadState free_state;
 };
+
+// What a diagnostic names when a unit has no file name (yet or any more).
+inline constexpr char unknown_file_name[] = "\"Unknown\"";
+
+inline const char* for__unit_file_name(const LogicalUnit* unit) {
+  return unit->file_name != nullptr ? unit->file_name : unknown_file_name;
+}
+
+// A failure the system reported: its error is kept on the unit for the
+// system error line that comes before the diagnostic.
+inline DiagnosticCode for__system_failure(LogicalUnit* unit, std::uint32_t system_error, ErrorNumber number) {
+  unit->last_system_error = system_error;
+  return severe_code(number);
+}

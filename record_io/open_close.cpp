@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "platform/files.hpp"
+#include "record_io/statement_end.hpp"
 #include "record_io/unit_table.hpp"
-#include "runtime_services/io_return.hpp"
+#include "record_io/units_at_exit.hpp"
 #include "runtime_services/memory.hpp"
+#include "runtime_services/termination.hpp"
 
 namespace {
 
@@ -39,8 +41,7 @@ DiagnosticCode for__compute_filename(const char* name, std::size_t name_length, 
 
 void for__reset_unit(LogicalUnit* unit) {
   if (unit->handle != platform::no_handle && unit->connected) platform::close_file(unit->handle);
-  for__free_vm(unit->file_name);
-  for__free_vm(unit->record_buffer);
+  for__free_unit_storage(unit);
   std::int32_t number = unit->unit_number;
   std::memset(static_cast<void*>(unit), 0, sizeof *unit);
   unit->unit_number = number;
@@ -58,7 +59,6 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
   unit->file_name = static_cast<char*>(for__get_vm(path_length + 1));
   if (unit->file_name == nullptr) return severe_code(err_no_memory);
   std::memcpy(unit->file_name, path, path_length + 1);
-  unit->file_name_length = static_cast<std::int16_t>(path_length);
 
   if (platform::is_invalid_name(path)) return severe_code(err_file_name);
 
@@ -70,8 +70,8 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
   }
   if (handle == platform::no_handle) {
     bool keep_error = false;
-    std::uint32_t number = platform::open_failure_number(error, &keep_error);
-    if (keep_error) unit->last_system_error = error;
+    auto number = static_cast<ErrorNumber>(platform::open_failure_number(error, &keep_error));
+    if (keep_error) return for__system_failure(unit, error, number);
     return severe_code(number);
   }
   unit->handle = handle;
@@ -90,7 +90,7 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
   unit->read_ahead = unit->record_buffer;
   unit->read_ahead_count = 0;
   unit->high_water = 0;
-  for__l_exit_hand_decl = true;
+  for__declare_exit_handler(for__close_all_units);
   return 0;
 }
 
@@ -117,15 +117,9 @@ DiagnosticCode for__close_proc(LogicalUnit* unit) {
   unit->handle = platform::no_handle;
   unit->connected = false;
   unit->read_ahead_count = 0;
-  if (error != 0) {
-    // The name stays for the diagnostic; the reset after it gives it back.
-    unit->last_system_error = error;
-    return severe_code(err_close);
-  }
-  for__free_vm(unit->file_name);
-  for__free_vm(unit->record_buffer);
-  unit->file_name = nullptr;
-  unit->record_buffer = nullptr;
+  // The name stays for the diagnostic; the reset after it gives it back.
+  if (error != 0) return for__system_failure(unit, error, err_close);
+  for__free_unit_storage(unit);
   return 0;
 }
 

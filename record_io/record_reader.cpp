@@ -65,10 +65,7 @@ DiagnosticCode for__get_su(LogicalUnit* unit) {
     std::uint32_t got = 0;
     std::uint32_t error = platform::read_file(unit->handle, buffer + count, room, &got);
     if (error != 0) {
-      if (!platform::is_end_of_file_error(error)) {
-        unit->last_system_error = error;
-        return severe_code(err_read);
-      }
+      if (!platform::is_end_of_file_error(error)) return for__system_failure(unit, error, err_read);
       got = 0;
     }
     if (got == 0) {

@@ -46,17 +46,11 @@ DiagnosticCode for__put_sf(LogicalUnit* unit) {
   record[length] = '\r';
   record[length + 1] = '\n';
   std::uint32_t error = platform::write_file(unit->handle, record, length + 2);
-  if (error != 0) {
-    unit->last_system_error = error;
-    return severe_code(err_write);
-  }
+  if (error != 0) return for__system_failure(unit, error, err_write);
   if (unit->truncate_pending) {
     error = platform::cut_file(unit->handle);
     unit->truncate_pending = false;
-    if (error != 0) {
-      unit->last_system_error = error;
-      return severe_code(err_write);
-    }
+    if (error != 0) return for__system_failure(unit, error, err_write);
   }
   unit->record_end = unit->record_buffer + unit->record_area;
   return 0;

@@ -6,7 +6,6 @@
 #include "runtime_services/diagnostic_code.hpp"
 
 struct LogicalUnit;
-struct FormatProgram;
 
 // Branch flags of a statement.
 enum StatementBranch : std::uint32_t {
@@ -17,8 +16,7 @@ enum StatementBranch : std::uint32_t {
 
 // Supplied by the caller and cleared before each statement; the first call of
 // a statement fills it, the continuation calls read it.
+// The format program of a fixed-field statement lives in the unit's cursor.
 struct StatementContext {
-  LogicalUnit* unit;
-  const FormatProgram* program;
-  std::uint32_t items_transferred;
+  LogicalUnit* unit;  // null once the statement has ended
 };

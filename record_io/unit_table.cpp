@@ -4,14 +4,15 @@
 #include "runtime_services/memory.hpp"
 #include "runtime_services/termination.hpp"
 
-UnitSlot for__lub_table[unit_slots];
-std::atomic<bool> for__l_exit_hand_decl;
+// Every slot starts free and empty before any code runs: the console event
+// thread and the termination handler may look at the table at any moment.
+constinit UnitSlot for__lub_table[unit_slots]{};
 
 DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches, LogicalUnit** unit) {
   *unit = nullptr;
   // No statement of this system names another unit: the table itself is wrong.
   if (unit_number < lowest_unit || unit_number > highest_unit) {
-    for__issue_diagnostic(severe_code(err_internal_check), 2, "unit_table.cpp", __LINE__);
+    for__report_internal_check();
   }
   UnitSlot& slot = unit_slot(unit_number);
   bool expected = false;
@@ -54,9 +55,15 @@ void for__discard_lun(std::int32_t unit_number) {
   LogicalUnit* unit = slot.unit;
   slot.unit = nullptr;
   if (unit != nullptr) {
-    for__free_vm(unit->file_name);
-    for__free_vm(unit->record_buffer);
+    for__free_unit_storage(unit);
     for__free_vm(unit);
   }
   slot.busy.store(false, std::memory_order_release);
+}
+
+void for__free_unit_storage(LogicalUnit* unit) {
+  for__free_vm(unit->file_name);
+  for__free_vm(unit->record_buffer);
+  unit->file_name = nullptr;
+  unit->record_buffer = nullptr;
 }

@@ -22,9 +22,6 @@ struct UnitSlot {
 
 extern UnitSlot for__lub_table[unit_slots];
 
-// Set by every successful open: the termination handler has units to visit.
-extern std::atomic<bool> for__l_exit_hand_decl;
-
 // Finds (creating when needed) the unit's record and marks it busy; records
 // the statement's branches (StatementBranch flags) in it. 40 when busy, 41
 // when no memory.
@@ -33,5 +30,9 @@ void for__release_lun(std::int32_t unit_number);
 
 // Gives back the unit's record, empties its slot and clears busy (after a close).
 void for__discard_lun(std::int32_t unit_number);
+
+// Gives back the storage a unit owns, its file name and record buffer, and
+// forgets it. The handle is not touched.
+void for__free_unit_storage(LogicalUnit* unit);
 
 inline UnitSlot& unit_slot(std::int32_t unit_number) { return for__lub_table[unit_number - lowest_unit]; }

@@ -1,7 +1,7 @@
 // Console control events: diagnostic 200 and the end of the process.
 #include "platform/signals.hpp"
 #include "runtime_services/diagnostics.hpp"
-#include "runtime_services/interrupts.hpp"
+#include "runtime_services/console_events.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "platform/process.hpp"
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/diagnostic_output.hpp"
 #include "runtime_services/env_switch.hpp"
 
 namespace {

@@ -6,18 +6,24 @@
 #include <cstring>
 
 #include "platform/process.hpp"
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/diagnostic_output.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/messages.hpp"
+#include "runtime_services/severe_end.hpp"
+#include "runtime_services/text_area.hpp"
 #include "runtime_services/text_format.hpp"
+#include "runtime_services/traceback.hpp"
 
 namespace {
 
-constexpr std::size_t message_area = 393;    // the text taken from the table
-constexpr std::size_t formatted_area = 396;  // the text with its placeholders filled
-constexpr std::size_t line_area = 512;       // prefix, number and formatted text
+// The areas of the legacy run-time layer, kept so that a long text is cut
+// at the same character: 392 characters of the table's text, 395 once its
+// placeholders are filled.
+constexpr std::size_t message_area = 393;
+constexpr std::size_t formatted_area = 396;
+constexpr std::size_t line_area = 512;  // prefix, number and formatted text
 
 // The text, or when no area could be had for it the error number alone,
 // with no prefix and no line end. Signal-safe.
@@ -88,24 +94,29 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
     out = own_area;
   }
 
+  // A diagnostic that is not severe carries a traceback only while an
+  // exception is being reported; a severe one always, after the debugging
+  // step that may raise an exception of its own instead.
+  bool severe = severity == severity_severe;
+  if (severe) for__debug_exception_step(code);
   ExceptionInfo* info = for__l_excpt_info;
-  if (severity != severity_severe) {
-    if (area != nullptr && traceback && info != nullptr && info->reporting != nullptr && *info->reporting) {
-      used = for_stack_trace(area, used, size, info->exception_present ? info->context : nullptr);
-    }
-    write_text(out, used, number);
-    for__give_text_area(area);
-    for__free_vm(own_area);
-    return;
-  }
-
-  for__debug_exception_step(code);
-  info = for__l_excpt_info;
-  if (area != nullptr && traceback && info != nullptr) {
+  bool reporting = info != nullptr && info->reporting != nullptr && *info->reporting;
+  if (area != nullptr && traceback && info != nullptr && (severe || reporting)) {
     used = for_stack_trace(area, used, size, info->exception_present ? info->context : nullptr);
   }
   write_text(out, used, number);
   for__give_text_area(area);
   for__free_vm(own_area);
-  for__finish_severe(code);
+  if (severe) for__finish_severe(code);
+}
+
+void for__report_internal_check(std::source_location where) {
+  const char* name = where.file_name();
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') name = p + 1;
+  }
+  for__issue_diagnostic(severe_code(err_internal_check), 2, name, static_cast<int>(where.line()));
+  // A severe diagnostic ends the process; should an exception handler take
+  // it back, the process still ends here.
+  platform::exit_process(severe_code(err_internal_check));
 }

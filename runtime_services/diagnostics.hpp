@@ -1,4 +1,6 @@
 #pragma once
+#include <source_location>
+
 #include "runtime_services/diagnostic_code.hpp"
 
 // Reports a diagnostic; count is the number of printf-style arguments that fill
@@ -7,3 +9,7 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...);
 
 // Writes "forrtl: <system text>" for a kept system error, before a unit's message line.
 void for__write_system_error_line(unsigned int system_error);
+
+// The run-time layer found its own state inconsistent: severe diagnostic 8,
+// naming the source file (without its directory) and line of the check.
+[[noreturn]] void for__report_internal_check(std::source_location where = std::source_location::current());

@@ -6,7 +6,7 @@
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
-#include "runtime_services/interrupts.hpp"
+#include "runtime_services/processor_exceptions.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/startup.hpp"
 #include "runtime_services/termination.hpp"

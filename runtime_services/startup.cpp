@@ -4,11 +4,12 @@
 #include <atomic>
 
 #include "platform/signals.hpp"
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/console_events.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
-#include "runtime_services/interrupts.hpp"
+#include "runtime_services/processor_exceptions.hpp"
 #include "runtime_services/termination.hpp"
+#include "runtime_services/traceback.hpp"
 
 namespace {
 

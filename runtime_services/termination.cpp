@@ -1,28 +1,20 @@
 // The termination handler, the bare stop and the exit with a status.
 #include "runtime_services/termination.hpp"
 
-#include <atomic>
-
 #include "platform/process.hpp"
 #include "platform/signals.hpp"
-#include "record_io/open_close.hpp"
-#include "record_io/unit_table.hpp"
-#include "runtime_services/diagnostics.hpp"
+
+constinit std::atomic<ExitHook> for__l_exit_hand_decl{nullptr};
 
 namespace {
 
-std::atomic<bool> stop_in_progress;
-std::atomic<std::uint64_t> ending_thread;  // 0 until the end of the process is claimed
-
-const char* source_file_name() {
-  const char* name = __FILE__;
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') name = p + 1;
-  }
-  return name;
-}
+constinit std::atomic<bool> stop_in_progress{false};
+constinit std::atomic<std::uint64_t> ending_thread{0};  // 0 until the end of the process is claimed
 
 }  // namespace
+
+// Signal-safe.
+void for__declare_exit_handler(ExitHook hook) { for__l_exit_hand_decl.store(hook); }
 
 // Signal-safe.
 bool for__claim_process_end() {
@@ -39,34 +31,10 @@ void for__park_if_ending_elsewhere() {
 }
 
 void for__exit_handler() {
-  // Cleared as it is tested, so that the handler works once even when the
+  // Cleared as it is taken, so that the work is done once even when the
   // console event thread and the run's thread reach it together.
-  if (!for__l_exit_hand_decl.exchange(false)) return;
-  for (std::int32_t number = lowest_unit; number <= highest_unit; ++number) {
-    UnitSlot& slot = unit_slot(number);
-    // A unit that a statement in progress holds is passed over, neither
-    // closed nor released: only the console event thread meets one.
-    bool expected = false;
-    if (!slot.busy.compare_exchange_strong(expected, true)) continue;
-    LogicalUnit* unit = slot.unit;
-    if (unit == nullptr) {
-      slot.busy.store(false, std::memory_order_release);
-      continue;
-    }
-    if (unit->unit_number != number) {
-      for__issue_diagnostic(severe_code(err_internal_check), 2, source_file_name(), __LINE__);
-    }
-    if (unit->connected) {
-      unit->closing_at_termination = true;
-      DiagnosticCode code = for__close_proc(unit);
-      if (code != 0) {
-        unit->connected = false;
-        for__issue_diagnostic(code, 2, static_cast<int>(number),
-                              unit->file_name != nullptr ? unit->file_name : "\"Unknown\"");
-      }
-    }
-    for__release_lun(number);
-  }
+  ExitHook hook = for__l_exit_hand_decl.exchange(nullptr);
+  if (hook != nullptr) hook();
 }
 
 [[noreturn]] void for_exit(std::uint32_t status) {

@@ -1,6 +1,19 @@
 #pragma once
+// The termination handler, the exit with a status and the bare stop.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+// The work the termination handler does: the record layer registers its
+// walk over the connected units here when it connects the first one.
+using ExitHook = void (*)();
+
+// Set (to the hook) when a unit is connected; cleared when the termination
+// handler starts, so that its work is done once per process.
+extern std::atomic<ExitHook> for__l_exit_hand_decl;
+
+// Arms the termination handler with the hook. Signal-safe.
+void for__declare_exit_handler(ExitHook hook);
 
 // The end of the process is claimed by one thread: the first to ask, which
 // then asks again freely. Another thread that reaches an end, a diagnostic or
@@ -13,7 +26,7 @@ bool for__claim_process_end();
 // process. Signal-safe.
 void for__park_if_ending_elsewhere();
 
-// Closes every connected unit, once per process, passing over a busy one.
+// Runs the registered hook, once per process.
 void for__exit_handler();
 
 // Runs the termination handler and ends the process with status.

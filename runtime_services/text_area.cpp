@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/text_area.hpp"
 #include "runtime_services/memory.hpp"
 
 namespace {

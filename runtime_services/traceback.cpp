@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/stack_walk.hpp"
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/traceback.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/text_format.hpp"
 

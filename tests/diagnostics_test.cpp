@@ -12,7 +12,7 @@
 #include "record_io/record_writer.hpp"
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/env_switch.hpp"
-#include "runtime_services/io_return.hpp"
+#include "record_io/statement_end.hpp"
 #include "runtime_services/termination.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -132,7 +132,7 @@ TEST_F(Diagnostics, InconsistentUnitTableIsInternalCheck8) {
   unit_record(1)->unit_number = 5;
   EXPECT_EXIT(for__exit_handler(), ExitedWithCode(8),
               ::testing::MatchesRegex("forrtl: severe \\(8\\): internal consistency check failure, file "
-                                      "termination\\.cpp, line [0-9]+\r\r\n"));
+                                      "units_at_exit\\.cpp, line [0-9]+\r\r\n"));
   unit_record(1)->unit_number = 1;
 }
 

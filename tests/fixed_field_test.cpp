@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extraction/fixed_field.hpp"
+#include "extraction/integer_output.hpp"
 #include "extraction/format_programs.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -42,7 +43,7 @@ class FixedField : public UnitTest {
     std::vector<std::string> texts;
     for (std::uint32_t length : lengths) texts.emplace_back(length, '?');
     std::vector<ValueItem> items;
-    for (std::string& text : texts) items.push_back(character_item(text.data(), text.size()));
+    for (std::string& text : texts) items.push_back(character_item(text.data(), static_cast<std::uint32_t>(text.size())));
     items.back().last = true;
     StatementContext context{};
     IoStatus result = for_read_seq_fmt(&context, unit, branches, &items[0], &program);

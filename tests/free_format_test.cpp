@@ -27,8 +27,8 @@ constexpr int all_items = -1;  // the outcome came with the last item
 
 // The items of one statement: 'i' a 4-byte integer, 'r' a 4-byte real.
 struct Items {
-  explicit Items(const std::string& kinds)
-      : kinds(kinds), integers(kinds.size(), old_integer), reals(kinds.size(), old_real) {}
+  explicit Items(const std::string& item_kinds)
+      : kinds(item_kinds), integers(item_kinds.size(), old_integer), reals(item_kinds.size(), old_real) {}
   ValueItem item(std::size_t index) {
     bool last = index + 1 == kinds.size();
     return kinds[index] == 'i' ? integer_item(&integers[index], last) : real_item(&reals[index], last);

@@ -455,14 +455,14 @@ std::string varied_text(std::mt19937_64& rng, const Decimal& d) {
       text += d.digits;
       break;
     case 1: {  // point among the digits or at either end
-      const int before = static_cast<int>(rng() % (n + 1));
-      text += d.digits.substr(0, before) + "." + d.digits.substr(before);
+      const int before = static_cast<int>(rng() % static_cast<std::uint64_t>(n + 1));
+      text += d.digits.substr(0, static_cast<std::size_t>(before)) + "." + d.digits.substr(static_cast<std::size_t>(before));
       after_point = n - before;
       break;
     }
     case 2: {  // zeros after the point, then the digits
       const int zeros = static_cast<int>(rng() % 12);
-      text += (rng() % 2 != 0 ? "0." : ".") + std::string(zeros, '0') + d.digits;
+      text += (rng() % 2 != 0 ? "0." : ".") + std::string(static_cast<std::size_t>(zeros), '0') + d.digits;
       after_point = zeros + n;
       break;
     }
@@ -552,7 +552,7 @@ Decimal exact_tie(std::mt19937_64& rng, int precision) {
   const std::uint64_t odd = ((std::uint64_t{1} << precision) | (rng() & ((std::uint64_t{1} << precision) - 1))) | 1;
   Decimal d{rng() % 2 != 0, std::to_string(odd), 0};
   if (rng() % 2 == 0) {
-    const int twos = static_cast<int>(rng() % (126 - precision));
+    const int twos = static_cast<int>(rng() % static_cast<std::uint64_t>(126 - precision));
     for (int i = 0; i < twos; ++i) multiply_digits(d.digits, 2);
   } else {
     // odd * 2^-j = odd * 5^j * 10^-j, as long as the digits stay within 27.

@@ -135,7 +135,7 @@ TEST_F(OpenClose, FileThatMayNotBeWrittenIsConnectedForReading) {
   chmod(path.c_str(), 0444);
   EXPECT_EXIT(
       {
-        if (setgid(unprivileged_uid()) != 0 || setuid(unprivileged_uid()) != 0) _exit(3);
+        if (setgid(static_cast<gid_t>(unprivileged_uid())) != 0 || setuid(static_cast<uid_t>(unprivileged_uid())) != 0) _exit(3);
         if (open_unit(1, path) != 0) _exit(4);
         LogicalUnit* unit = unit_record(1);
         if (!unit->read_only || !unit->connected) _exit(5);
@@ -150,7 +150,7 @@ TEST_F(OpenClose, FileThatMayNotBeReadEitherIsPermissionDenied) {
   chmod(path.c_str(), 0000);
   EXPECT_EXIT(
       {
-        if (setgid(unprivileged_uid()) != 0 || setuid(unprivileged_uid()) != 0) _exit(3);
+        if (setgid(static_cast<gid_t>(unprivileged_uid())) != 0 || setuid(static_cast<uid_t>(unprivileged_uid())) != 0) _exit(3);
         open_unit(1, path, branch_none);
         _exit(0);
       },

@@ -40,7 +40,7 @@ const std::string two_blocks =
 const std::string two_records = "3 04 086 09 30 05\r\n1 04 123 07 08 09\r\n";
 
 std::vector<std::string> environment(std::vector<std::string> extra = {}) {
-  extra.push_back("FOR_DISABLE_STACK_TRACE=1");
+  extra.emplace_back("FOR_DISABLE_STACK_TRACE=1");
   extra.push_back(sanitizer_options);
   return extra;
 }

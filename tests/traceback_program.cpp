@@ -22,7 +22,8 @@
 
 #include "platform/stack_walk.hpp"
 #include "runtime_services/diagnostic_code.hpp"
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/text_area.hpp"
+#include "runtime_services/traceback.hpp"
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/memory.hpp"

@@ -234,7 +234,9 @@ TEST(Traceback, VerboseFormHasOneBlockPerCallToTheOutermost) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     total += blocks[i].text.size();
     // A call's return address is its caller's code address.
-    if (i + 1 < blocks.size()) EXPECT_EQ(blocks[i].return_address, blocks[i + 1].pc);
+    if (i + 1 < blocks.size()) {
+      EXPECT_EQ(blocks[i].return_address, blocks[i + 1].pc);
+    }
   }
   EXPECT_EQ(total, rest.size());
   EXPECT_EQ(blocks.back().return_address.find_first_not_of('0'), std::string::npos) << blocks.back().text;
@@ -308,7 +310,9 @@ TEST(DiagnosticOutput, LogFileDisplaySwitchAndRedirection) {
     // What the console would have shown, wherever it went.
     std::string shown = c.fort0 && !c.display_off ? read_file(dir.file("fort0.txt")).substr(earlier.size())
                                                   : result.standard_error;
-    if (c.display_off || c.fort0) EXPECT_EQ(result.standard_error, "");
+    if (c.display_off || c.fort0) {
+      EXPECT_EQ(result.standard_error, "");
+    }
     if (c.display_off) {
       EXPECT_EQ(shown, "");
     } else if (c.stack_trace_off) {
@@ -320,7 +324,9 @@ TEST(DiagnosticOutput, LogFileDisplaySwitchAndRedirection) {
       // Read at the first output to standard error only.
       std::string fort0 = read_file(dir.file("fort0.txt"));
       EXPECT_TRUE(starts_with(fort0, earlier));
-      if (c.display_off) EXPECT_EQ(fort0, earlier);
+      if (c.display_off) {
+        EXPECT_EQ(fort0, earlier);
+      }
     }
     if (c.log) {
       std::string log = after(read_file(dir.file("diagnostics.log")), earlier);
@@ -328,7 +334,9 @@ TEST(DiagnosticOutput, LogFileDisplaySwitchAndRedirection) {
         EXPECT_EQ(log, message_24);
       } else {
         standard_rows(after(log, message_24));
-        if (!c.display_off) EXPECT_EQ(log, shown);
+        if (!c.display_off) {
+          EXPECT_EQ(log, shown);
+        }
       }
     }
   }
@@ -437,7 +445,9 @@ TEST(RealProgram, ControlFileAbsentUnderEachSwitch) {
     if (c.log) {
       std::string log = read_file(dir.file("diagnostics.log"));
       expect_message_and_trace(log, message, c.trace);
-      if (c.display) EXPECT_EQ(log, result.standard_error);
+      if (c.display) {
+        EXPECT_EQ(log, result.standard_error);
+      }
     } else {
       EXPECT_FALSE(file_exists(dir.file("diagnostics.log")));
     }

@@ -21,7 +21,7 @@ constexpr int exception_signal_count = sizeof exception_signals / sizeof excepti
 
 // A fault this close to the stack pointer, or to the lowest address the main
 // stack may reach, is taken for a stack overflow.
-constexpr std::uintptr_t stack_near = 64 * 1024;
+constexpr std::uintptr_t stack_overflow_reach = 64 * 1024;
 // The gap that the kernel keeps below a growing stack.
 constexpr std::uintptr_t stack_guard_gap = 1024 * 1024;
 
@@ -112,7 +112,7 @@ std::uintptr_t stack_pointer(const void* context) {
 }
 
 // Signal-safe.
-bool near(std::uintptr_t address, std::uintptr_t low, std::uintptr_t high) { return address >= low && address <= high; }
+bool in_range(std::uintptr_t address, std::uintptr_t low, std::uintptr_t high) { return address >= low && address <= high; }
 
 // Signal-safe.
 bool is_stack_overflow(const siginfo_t* info, const void* context) {
@@ -120,10 +120,10 @@ bool is_stack_overflow(const siginfo_t* info, const void* context) {
   if (info->si_code <= 0) return false;
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   std::uintptr_t sp = stack_pointer(context);
-  if (sp != 0 && near(address, sp > stack_near ? sp - stack_near : 0, sp + stack_near)) return true;
+  if (sp != 0 && in_range(address, sp > stack_overflow_reach ? sp - stack_overflow_reach : 0, sp + stack_overflow_reach)) return true;
   if (main_stack_low != 0) {
-    std::uintptr_t reach = stack_guard_gap + stack_near;
-    if (near(address, main_stack_low > reach ? main_stack_low - reach : 0, main_stack_low + stack_near)) return true;
+    std::uintptr_t reach = stack_guard_gap + stack_overflow_reach;
+    if (in_range(address, main_stack_low > reach ? main_stack_low - reach : 0, main_stack_low + stack_overflow_reach)) return true;
   }
   return false;
 }

@@ -44,7 +44,7 @@ bool read_stack_words(std::uintptr_t at, std::uintptr_t* out) {
 
 // Completes the pending frame with what its caller's frame tells (0, 0 after
 // the outermost call) and hands it on. Signal-safe.
-bool hand_on(Walk& walk, std::uintptr_t return_address, std::uintptr_t frame_address) {
+bool complete_and_visit_pending(Walk& walk, std::uintptr_t return_address, std::uintptr_t frame_address) {
   StackFrame& frame = walk.pending;
   frame.return_address = return_address;
   frame.frame = frame_address;
@@ -73,7 +73,7 @@ _Unwind_Reason_Code on_frame(_Unwind_Context* context, void* argument) {
     walk.own_frame_passed = true;
     return _URC_NO_REASON;
   }
-  if (walk.has_pending && !hand_on(walk, pc, stack)) return _URC_END_OF_STACK;
+  if (walk.has_pending && !complete_and_visit_pending(walk, pc, stack)) return _URC_END_OF_STACK;
   if (pc == 0) {
     walk.stopped = true;
     return _URC_END_OF_STACK;
@@ -110,7 +110,7 @@ __attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* data) {
   walk.data = data;
   _Unwind_Backtrace(on_frame, &walk);
   // The unwinder ran out of frames: the last one is the outermost call.
-  if (walk.has_pending && !walk.stopped) hand_on(walk, 0, 0);
+  if (walk.has_pending && !walk.stopped) complete_and_visit_pending(walk, 0, 0);
   return walk.frames > 0;
 }
 

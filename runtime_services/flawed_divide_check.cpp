@@ -1,14 +1,15 @@
-#include "runtime_services/run_head.hpp"
+// The divide check: one division whose flawed result is known.
+#include "runtime_services/flawed_divide_check.hpp"
 
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/env_switch.hpp"
 
 namespace {
 // Read through volatile, so that the compiler cannot fold the division away
-// and the processor really performs it.
+// and the processor really performs it. A flawed divider gets the quotient
+// of this pair wrong in its fourth significant digit.
 volatile double dividend = 4195835.0;
 volatile double divisor = 3145727.0;
-int reentrancy_mode = 0;
 }  // namespace
 
 void for_check_flawed_pentium() {
@@ -18,10 +19,4 @@ void for_check_flawed_pentium() {
   if (remainder != 0.0 && !for_check_env_name("FOR_RUN_FLAWED_PENTIUM")) {
     for__issue_diagnostic(severe_code(err_flawed_divide), 0);
   }
-}
-
-int for_set_reentrancy(int mode) {
-  int previous = reentrancy_mode;
-  reentrancy_mode = mode;
-  return previous;
 }

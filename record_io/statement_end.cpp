@@ -1,6 +1,6 @@
 // The end of a statement that met a failure: hand it back to a branch the
 // statement names, or report it.
-#include "runtime_services/io_return.hpp"
+#include "record_io/statement_end.hpp"
 
 #include <cstring>
 
@@ -10,15 +10,16 @@
 
 namespace {
 
+// A diagnostic names at most 259 characters of the file: the longest path
+// the Windows file services take (MAX_PATH, 260 with its terminator).
 constexpr std::size_t name_area = 260;
-constexpr const char unknown_name[] = "\"Unknown\"";
 
 }  // namespace
 
 IoStatus for__io_return(IoAction action, DiagnosticCode code, DiagnosticCode handled, LogicalUnit* unit) {
   // Copied first: resetting or closing the unit gives its name back.
   char name[name_area];
-  const char* recorded = unit->file_name != nullptr ? unit->file_name : unknown_name;
+  const char* recorded = for__unit_file_name(unit);
   std::size_t length = std::strlen(recorded);
   if (length > name_area - 1) length = name_area - 1;
   std::memcpy(name, recorded, length);
@@ -31,13 +32,11 @@ IoStatus for__io_return(IoAction action, DiagnosticCode code, DiagnosticCode han
   if (unit->err_branch) {
     unit->last_system_error = 0;
     if (end_of_file) {
-      unit->at_end = true;
       status = -1;
     } else {
       status = static_cast<int>(code_number(handled));
     }
   } else if (unit->end_branch && end_of_file) {
-    unit->at_end = true;
     status = -1;
   } else {
     reported = true;
@@ -72,6 +71,6 @@ IoStatus for__io_return_unitless(DiagnosticCode code, std::int32_t unit_number, 
   bool end_of_file = code_number(code) == err_end_of_file;
   if ((branches & branch_err) != 0) return end_of_file ? -1 : static_cast<IoStatus>(code_number(code));
   if ((branches & branch_end) != 0 && end_of_file) return -1;
-  for__issue_diagnostic(code, 2, static_cast<int>(unit_number), unknown_name);
+  for__issue_diagnostic(code, 2, static_cast<int>(unit_number), unknown_file_name);
   return static_cast<IoStatus>(code_number(code));
 }

@@ -1,7 +1,7 @@
-// The debugging steps around a severe diagnostic, and the end of the process.
+// The debugging switch before a severe diagnostic's line, and the end of the process after it.
 #include "platform/process.hpp"
 #include "platform/signals.hpp"
-#include "runtime_services/diagnostic_steps.hpp"
+#include "runtime_services/severe_end.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/termination.hpp"

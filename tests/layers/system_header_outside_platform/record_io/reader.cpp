@@ -1,0 +1,2 @@
+// A reader that calls the operating system directly.
+#include <unistd.h>

@@ -41,10 +41,10 @@ std::string random_text(std::mt19937_64& random) {
       break;
     case 5: {
       // Many digits, with leading zeros and a point somewhere.
-      std::string digits = std::string(random() % 4, '0');
+      std::string digits = std::string(static_cast<std::size_t>(random() % 4), '0');
       int count = 1 + static_cast<int>(random() % 35);
       for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
-      digits.insert(random() % (digits.size() + 1), ".");
+      digits.insert(static_cast<std::size_t>(random() % (digits.size() + 1)), ".");
       std::snprintf(text, sizeof text, "%s%sE%d", sign, digits.c_str(), static_cast<int>(random() % 60) - 30);
       break;
     }

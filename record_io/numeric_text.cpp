@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "record_io/powers_of_ten.hpp"
 #include "record_io/wide_multiply.hpp"
 
 namespace {
@@ -223,7 +224,7 @@ struct SingleFormat {
   static constexpr int max_magnitude = 39;
   // Digits and power of ten that are both exact in the format.
   static constexpr std::uint64_t max_exact_digits = std::uint64_t{1} << 24;
-  static constexpr int max_exact_pow10 = 10;
+  static constexpr int max_exact_pow10 = max_exact_float_power_of_ten;
 };
 
 struct DoubleFormat {
@@ -236,13 +237,8 @@ struct DoubleFormat {
   static constexpr int min_magnitude = -323;
   static constexpr int max_magnitude = 309;
   static constexpr std::uint64_t max_exact_digits = std::uint64_t{1} << 53;
-  static constexpr int max_exact_pow10 = 22;
+  static constexpr int max_exact_pow10 = max_exact_double_power_of_ten;
 };
-
-constexpr float kPow10Single[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-constexpr double kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // One IEEE operation on exact operands rounds correctly. For 4-byte reals this
 // holds also where the operation is carried out in a wider format (double
@@ -250,13 +246,13 @@ constexpr double kPow10Double[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 // reals need the operation done in 8-byte arithmetic itself.
 inline std::uint64_t exact_operation_bits(SingleFormat, std::uint64_t digits, int q) {
   const float d = static_cast<float>(static_cast<std::uint32_t>(digits));
-  const float value = q >= 0 ? d * kPow10Single[q] : d / kPow10Single[-q];
+  const float value = q >= 0 ? d * exact_float_powers_of_ten[q] : d / exact_float_powers_of_ten[-q];
   return std::bit_cast<std::uint32_t>(value);
 }
 
 inline std::uint64_t exact_operation_bits(DoubleFormat, std::uint64_t digits, int q) {
   const double d = static_cast<double>(digits);
-  const double value = q >= 0 ? d * kPow10Double[q] : d / kPow10Double[-q];
+  const double value = q >= 0 ? d * exact_double_powers_of_ten[q] : d / exact_double_powers_of_ten[-q];
   return std::bit_cast<std::uint64_t>(value);
 }
 
@@ -334,11 +330,11 @@ Rounding round_by_pow5(std::uint64_t digits, int q) {
 // numbers stay below 2^(55 + 813) when q < 0 and below 2^(90 + 716) otherwise.
 template <class Format>
 std::uint64_t exact_real_bits(std::uint64_t head, std::uint32_t tail, int tail_digits, int q) {
-  constexpr std::uint32_t kPow10Small[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   constexpr int quotient_bits = Format::precision + 2;
   BigNum numerator = big_from(head);
   if (tail_digits > 0) {
-    big_mul_small(numerator, kPow10Small[tail_digits]);
+    // At most 8 tail digits: the factor fits 32 bits.
+    big_mul_small(numerator, static_cast<std::uint32_t>(integer_powers_of_ten[tail_digits]));
     big_add_small(numerator, tail);
   }
   BigNum denominator = big_from(1);

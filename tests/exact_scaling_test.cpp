@@ -16,13 +16,12 @@ std::uint32_t bits_of(float value) {
 }
 
 TEST(ExactScaling, AgreesWithTheDivisionForEveryMantissa) {
-  using free_format::exact_powers_of_ten;
   for (int k = 1; k <= 10; ++k) {
     std::uint32_t mismatches = 0;
     for (std::uint32_t m = 0; m <= (1u << 24); ++m) {
       // volatile: the reference is the 4-byte division itself, whatever the
       // compiler would rather evaluate.
-      volatile float divided = static_cast<float>(m) / exact_powers_of_ten[k];
+      volatile float divided = static_cast<float>(m) / exact_float_powers_of_ten[k];
       if (bits_of(free_format::scale_exactly(m, -k)) != bits_of(divided)) ++mismatches;
     }
     EXPECT_EQ(mismatches, 0u) << "10^-" << k;

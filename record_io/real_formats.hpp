@@ -7,10 +7,10 @@
 
 namespace numeric_text {
 
-// Results are built as bit patterns: the unit of the
-// last place (ulp) exponent less the smallest one, shifted into the exponent
-// field, plus the significand with its leading one; a carry out of the
-// significand then moves into the exponent field by itself.
+// Results are built as bit patterns: the unit of the last place (ulp) exponent
+// less the smallest one, shifted into the exponent field, plus the significand
+// with its leading one; a carry out of the significand then moves into the
+// exponent field by itself.
 
 struct SingleFormat {
   using Value = float;

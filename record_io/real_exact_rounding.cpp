@@ -8,13 +8,14 @@
 #include "record_io/real_formats.hpp"
 
 namespace numeric_text {
+namespace {
 
 // The quotient of two big integers to a few bits more than the precision, with
 // a sticky remainder.
 // Sizes: q is in [-350, 308] and the digits are below 10^27 < 2^90, so the
 // numbers stay below 2^(55 + 813) when q < 0 and below 2^(90 + 716) otherwise.
 template <class Format>
-std::uint64_t exact_real_bits(std::uint64_t head, std::uint32_t tail, int tail_digits, int q) {
+std::uint64_t exact_bits(std::uint64_t head, std::uint32_t tail, int tail_digits, int q) {
   constexpr int quotient_bits = Format::precision + 2;
   BigNum numerator = big_from(head);
   if (tail_digits > 0) {
@@ -53,7 +54,14 @@ std::uint64_t exact_real_bits(std::uint64_t head, std::uint32_t tail, int tail_d
   return encode<Format>(ulp_exponent, significand);
 }
 
-template std::uint64_t exact_real_bits<SingleFormat>(std::uint64_t, std::uint32_t, int, int);
-template std::uint64_t exact_real_bits<DoubleFormat>(std::uint64_t, std::uint32_t, int, int);
+}  // namespace
+
+std::uint64_t exact_real_bits(SingleFormat, std::uint64_t head, std::uint32_t tail, int tail_digits, int q) {
+  return exact_bits<SingleFormat>(head, tail, tail_digits, q);
+}
+
+std::uint64_t exact_real_bits(DoubleFormat, std::uint64_t head, std::uint32_t tail, int tail_digits, int q) {
+  return exact_bits<DoubleFormat>(head, tail, tail_digits, q);
+}
 
 }  // namespace numeric_text

@@ -10,10 +10,7 @@ namespace numeric_text {
 
 // The bits of the nearest real (magnitude; infinity_bits when it overflows)
 // to (head * 10^tail_digits + tail) * 10^q, tail_digits at most 8.
-template <class Format>
-std::uint64_t exact_real_bits(std::uint64_t head, std::uint32_t tail, int tail_digits, int q);
-
-extern template std::uint64_t exact_real_bits<SingleFormat>(std::uint64_t, std::uint32_t, int, int);
-extern template std::uint64_t exact_real_bits<DoubleFormat>(std::uint64_t, std::uint32_t, int, int);
+std::uint64_t exact_real_bits(SingleFormat, std::uint64_t head, std::uint32_t tail, int tail_digits, int q);
+std::uint64_t exact_real_bits(DoubleFormat, std::uint64_t head, std::uint32_t tail, int tail_digits, int q);
 
 }  // namespace numeric_text

@@ -37,7 +37,7 @@ RealCondition convert_real(const char* text, std::int32_t length, typename Forma
         bits = exact_operation_bits(Format{}, d.head, d.q);
       } else {
         const Rounding r = round_by_pow5<Format>(d.head, d.q);
-        bits = r.decided ? r.bits : exact_real_bits<Format>(d.head, 0, 0, d.q);
+        bits = r.decided ? r.bits : exact_real_bits(Format{}, d.head, 0, 0, d.q);
       }
     } else {
       // The value lies strictly between head and head + 1 times 10^q.
@@ -45,7 +45,7 @@ RealCondition convert_real(const char* text, std::int32_t length, typename Forma
       const Rounding above = round_by_pow5<Format>(d.head + 1, d.q);
       bits = below.decided && above.decided && below.bits == above.bits
                  ? below.bits
-                 : exact_real_bits<Format>(d.head, d.tail, d.tail_digits, d.q - d.tail_digits);
+                 : exact_real_bits(Format{}, d.head, d.tail, d.tail_digits, d.q - d.tail_digits);
     }
   } else if (scan == RealScan::too_large) {
     bits = Format::infinity_bits;

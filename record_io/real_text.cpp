@@ -1,15 +1,15 @@
 // Conversions of value texts into IEEE reals.
 //
-// They give the nearest 4-byte or 8-byte real to the exact
-// decimal value of the text (its first 27 significant digits, later ones read
-// as zeros), ties to even, subnormals included. Three ways to get there, the
-// cheapest first:
+// They give the nearest 4-byte or 8-byte real to the exact decimal value of
+// the text (its first 27 significant digits, later ones read as zeros), ties
+// to even, subnormals included. The text is scanned first (real_text_scan.hpp);
+// then three ways lead to the result, the cheapest first:
 //   1. both the digits and the power of ten are exact in the target type, so
-//      one multiplication or division rounds correctly;
+//      one multiplication or division rounds correctly (real_fast_rounding.hpp);
 //   2. the digits times a 128-bit approximation of the power of five; the
 //      error of that product is bounded, so unless the product lies next to a
-//      point halfway between two reals it tells the rounding;
-//   3. otherwise an exact quotient of big integers.
+//      point halfway between two reals it tells the rounding (the same);
+//   3. otherwise an exact quotient of big integers (real_exact_rounding.cpp).
 #include "record_io/numeric_text.hpp"
 
 #include <bit>

@@ -4,12 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace free_format {
+#include "record_io/powers_of_ten.hpp"
 
-// Powers of ten that a 4-byte real holds exactly.
-constexpr float exact_powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-// The nearest 8-byte reals to 10^-k.
-constexpr double reciprocal_powers_of_ten[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+namespace free_format {
 
 // m * 10^scale rounded to the nearest 4-byte real, for m <= 2^24 and
 // |scale| <= 10, where both operands are exact 4-byte reals.
@@ -23,12 +20,12 @@ constexpr double reciprocal_powers_of_ten[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5
 // check keeps the result exact should the range ever grow.)
 inline float scale_exactly(std::uint32_t m, int scale) {
   float operand = static_cast<float>(m);
-  if (scale >= 0) return operand * exact_powers_of_ten[scale];
-  double approximation = static_cast<double>(m) * reciprocal_powers_of_ten[-scale];
+  if (scale >= 0) return operand * exact_float_powers_of_ten[scale];
+  double approximation = static_cast<double>(m) * nearest_double_reciprocal_powers_of_ten[-scale];
   std::uint64_t bits;
   std::memcpy(&bits, &approximation, sizeof bits);
   std::uint32_t dropped = static_cast<std::uint32_t>(bits) & 0x1FFFFFFFu;
-  if (dropped - ((1u << 28) - 16) <= 32) return operand / exact_powers_of_ten[-scale];
+  if (dropped - ((1u << 28) - 16) <= 32) return operand / exact_float_powers_of_ten[-scale];
   return static_cast<float>(approximation);
 }
 

@@ -9,15 +9,13 @@
 #include "record_io/free_format_chars.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/numeric_text.hpp"
+#include "record_io/powers_of_ten.hpp"
 
 using namespace free_format;
 
 namespace {
 
 constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
-
-// The multipliers of a mantissa that takes one more run of up to eight digits.
-constexpr std::uint64_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The digit mask of a word: the high bit of every byte that is not a digit.
 inline std::uint64_t non_digit_bytes(std::uint64_t word) {
@@ -96,7 +94,7 @@ inline int take_digits(const char*& p, const char* end, std::uint64_t& mantissa)
   for (;;) {
     std::uint64_t value;
     int n = digit_run(p, end, &value);
-    mantissa = mantissa * powers_of_ten[n] + value;
+    mantissa = mantissa * integer_powers_of_ten[n] + value;
     count += n;
     p += n;
     if (n < 8) return count;

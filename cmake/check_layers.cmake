@@ -21,12 +21,17 @@ function(layer_rank folder out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
+# Recursive globs only inside the layers' folders: the tree's root holds the
+# build folders too.
 file(GLOB_RECURSE files RELATIVE "${QOR_SOURCE_ROOT}"
-  "${QOR_SOURCE_ROOT}/main.cpp"
   "${QOR_SOURCE_ROOT}/extraction/*.[ch]pp"
   "${QOR_SOURCE_ROOT}/record_io/*.[ch]pp"
   "${QOR_SOURCE_ROOT}/runtime_services/*.[ch]pp"
   "${QOR_SOURCE_ROOT}/platform/*.[ch]pp")
+
+if(EXISTS "${QOR_SOURCE_ROOT}/main.cpp")
+  list(APPEND files main.cpp)
+endif()
 
 set(failures "")
 foreach(file ${files})

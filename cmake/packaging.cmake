@@ -53,7 +53,6 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME qortimes-${PROJECT_VERSION}-win32)
 else()
   set(CPACK_GENERATOR "TGZ;DEB")
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   find_program(QOR_DPKG dpkg)
   if(QOR_DPKG)
     execute_process(COMMAND ${QOR_DPKG} --print-architecture
@@ -68,11 +67,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QOR_DEB_ARCHITECTURE})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
- qortimes reads a control file (qor.inp) in its working directory, finds the
- raw data file it names and writes a times file with one fixed-field record
- per data block. It reimplements a legacy console utility: file formats,
- diagnostics and exit statuses are the ones existing scripts depend on.")
+  # The synopsis is the summary; this is the text below it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "qortimes reads a control file (qor.inp) in its working directory, finds the
+raw data file it names and writes a times file with one fixed-field record
+per data block. It reimplements a legacy console utility: file formats,
+diagnostics and exit statuses are the ones existing scripts depend on.")
   # The libraries' packages, found by dpkg-shlibdeps (dpkg-dev).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

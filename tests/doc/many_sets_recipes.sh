@@ -58,7 +58,7 @@ case $recipe in
     [ ! -s "$work/stdout" ] || fail "unexpected standard output"
     ;;
   parallel)
-    [ "$status" -ne 0 ] || fail "parallel exited with 0 although a set failed"
+    [ "$status" -eq 2 ] || fail "parallel exited with $status, expected 2: two sets went wrong"
     log="$work/qortimes.joblog"
     [ -f "$log" ] || fail "no job log"
     cat "$log"

@@ -2,10 +2,16 @@
 # a .tar.gz and a .deb on Linux, a .zip from the Windows cross build.
 # packaging/build-packages builds all three.
 
-# The program's sources are compiled into the library and, in the optimised
-# build, into the program itself.
-foreach(qor_target qortimes_rtl qortimes)
-  target_compile_definitions(${qor_target} PRIVATE QORTIMES_VERSION="${PROJECT_VERSION}")
+# On every target that compiles the extraction layer's sources: the run-time
+# library or the extraction library, and the program itself (the optimised
+# build may compile the sources into it).
+foreach(qor_target qortimes_rtl qor_extraction qortimes)
+  if(TARGET ${qor_target})
+    get_target_property(qor_target_type ${qor_target} TYPE)
+    if(NOT qor_target_type STREQUAL "INTERFACE_LIBRARY")
+      target_compile_definitions(${qor_target} PRIVATE QORTIMES_VERSION="${PROJECT_VERSION}")
+    endif()
+  endif()
 endforeach()
 
 set(QOR_MANUAL ${CMAKE_CURRENT_SOURCE_DIR}/doc/qortimes.1)

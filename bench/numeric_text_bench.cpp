@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int kTexts = 4096;  // a power of two, cycled through
+constexpr int texts_of_each_kind = 4096;  // a power of two, cycled through
 
 std::vector<std::string> make_texts(const char* format, double low, double high, bool integer) {
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> value(low, high);
   std::vector<std::string> texts;
   char buffer[64];
-  for (int i = 0; i < kTexts; ++i) {
+  for (int i = 0; i < texts_of_each_kind; ++i) {
     if (integer) std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value(rng)));
     else std::snprintf(buffer, sizeof buffer, format, value(rng));
     texts.emplace_back(buffer);
@@ -31,7 +31,7 @@ std::vector<std::string> make_texts(const char* format, double low, double high,
 void run_real(benchmark::State& state, const std::vector<std::string>& texts) {
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::string& text = texts[i++ & (kTexts - 1)];
+    const std::string& text = texts[i++ & (texts_of_each_kind - 1)];
     float value;
     const int status = cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &value);
     benchmark::DoNotOptimize(status);
@@ -50,7 +50,7 @@ void BM_Real4ScientificWideRange(benchmark::State& state) {
   std::mt19937_64 rng(7);
   std::vector<std::string> texts;
   char buffer[64];
-  for (int i = 0; i < kTexts; ++i) {
+  for (int i = 0; i < texts_of_each_kind; ++i) {
     const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(rng);
     const int exponent = static_cast<int>(rng() % 70) - 35;
     std::snprintf(buffer, sizeof buffer, "%.6Ee%+d", mantissa, exponent);
@@ -78,7 +78,7 @@ void BM_Real8ScientificData(benchmark::State& state) {
   static const std::vector<std::string> texts = make_texts("%.6E", -1e4, 1e4, false);
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::string& text = texts[i++ & (kTexts - 1)];
+    const std::string& text = texts[i++ & (texts_of_each_kind - 1)];
     double value;
     const int status = cvt_text_to_ieee_t(text.data(), static_cast<std::int32_t>(text.size()), &value);
     benchmark::DoNotOptimize(status);
@@ -92,7 +92,7 @@ void BM_Integer(benchmark::State& state) {
   static const std::vector<std::string> texts = make_texts("%d", -100000, 100000, true);
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::string& text = texts[i++ & (kTexts - 1)];
+    const std::string& text = texts[i++ & (texts_of_each_kind - 1)];
     std::int32_t value;
     const int status = cvt_text_to_integer(text.data(), static_cast<std::int32_t>(text.size()), &value);
     benchmark::DoNotOptimize(status);
@@ -108,7 +108,7 @@ void BM_StandardFromCharsFloat(benchmark::State& state) {
   static const std::vector<std::string> texts = make_texts("%.6E", -1e4, 1e4, false);
   std::size_t i = 0;
   for (auto _ : state) {
-    const std::string& text = texts[i++ & (kTexts - 1)];
+    const std::string& text = texts[i++ & (texts_of_each_kind - 1)];
     float value;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     benchmark::DoNotOptimize(result);

@@ -37,4 +37,9 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size);
 // Signal-safe.
 [[noreturn]] void exit_process(std::uint32_t status);
 
+// Writes the whole text to standard output, in the system's text form: LF
+// as it stands on POSIX, every LF as CR LF on Windows. False when the
+// output refuses a write (a full disk, a closed pipe).
+bool write_standard_output(const char* text, std::size_t length);
+
 }  // namespace platform

@@ -113,4 +113,20 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
 // Signal-safe.
 [[noreturn]] void exit_process(std::uint32_t status) { ::_exit(static_cast<int>(status & 0xFFu)); }
 
+// A closed pipe ends the process by SIGPIPE, as it ends any tool, unless
+// SIGPIPE is ignored: then the write fails (EPIPE).
+bool write_standard_output(const char* text, std::size_t length) {
+  while (length > 0) {
+    ssize_t done = ::write(STDOUT_FILENO, text, length);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (done == 0) return false;
+    text += done;
+    length -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
 }  // namespace platform

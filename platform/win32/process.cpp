@@ -110,4 +110,23 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
   ExitProcess(status);
 }
 
+// Console programs write text lines ended by CR LF.
+bool write_standard_output(const char* text, std::size_t length) {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  bool written = true;
+  write_as_text(text, length, [handle, &written](const char* data, std::size_t size) {
+    while (written && size > 0) {
+      DWORD done = 0;
+      if (!WriteFile(handle, data, static_cast<DWORD>(size), &done, nullptr) || done == 0) {
+        written = false;
+        return;
+      }
+      data += done;
+      size -= done;
+    }
+  });
+  return written;
+}
+
 }  // namespace platform

@@ -31,6 +31,9 @@ Each case is a folder under cases/:
              separator) and "@TRACEBACK@" a standard
              traceback (its header exact, then 1 to 20 rows of the row format;
              addresses are not compared); absent: nothing on stderr
+  stdout     the expected standard output bytes; with --path-style windows
+             every LF stands for CR LF, as Windows writes text lines; absent:
+             nothing on stdout
 
 Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--path-style posix|windows]
                     [--helper WINDOWS_HELPER] [CASE ...]
@@ -249,8 +252,15 @@ def run_case(name, args):
             expected_stderr = expected_stderr.replace(b"@DIR@", work.encode())
         if not stderr_matches(result.stderr, expected_stderr):
             failures.append(f"standard error differs:\n   got      {show(result.stderr)}\n   expected {show(expected_stderr)}")
-        if result.stdout:
-            failures.append(f"unexpected standard output {show(result.stdout)}")
+        expected_stdout = b""
+        stdout_path = os.path.join(case_dir, "stdout")
+        if os.path.exists(stdout_path):
+            with open(stdout_path, "rb") as f:
+                expected_stdout = f.read()
+            if windows:
+                expected_stdout = expected_stdout.replace(b"\n", b"\r\n")
+        if result.stdout != expected_stdout:
+            failures.append(f"standard output differs:\n   got      {show(result.stdout)}\n   expected {show(expected_stdout)}")
 
         expected_dir = os.path.join(case_dir, "expected")
         if os.path.isdir(expected_dir) or settings["expect"]:

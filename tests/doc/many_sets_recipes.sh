@@ -1,0 +1,73 @@
+#!/bin/sh
+# Runs the README's recipes for many data sets, as they stand there, on four
+# sets: two that write their times file (one with a quote and a blank in its
+# name, one with a line end), one that fails (no control file: diagnostic 24)
+# and one that stops quietly (set number 1000).
+# Usage: many_sets_recipes.sh PROGRAM README EXAMPLE_DIR [xargs|parallel]
+set -u
+program=$1 readme=$2 examples=$3 recipe=${4:-xargs}
+case $recipe in
+  xargs) marker_index=1 ;;
+  parallel) marker_index=2
+    if ! command -v parallel >/dev/null 2>&1; then echo "GNU parallel is not installed"; exit 77; fi ;;
+  *) echo "unknown recipe $recipe"; exit 2 ;;
+esac
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qortimes-sets.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The indented block after the n-th "tested by" marker, without its indent.
+awk -v want="$marker_index" '
+  /<!-- tested by tests\/doc\/many_sets_recipes.sh/ { seen++; inside = (seen == want); started = 0; next }
+  inside && /^    / { started = 1; print substr($0, 5); next }
+  inside && started && !/^$/ { exit }
+  inside && started && /^$/ { exit }
+' "$readme" > "$work/recipe.sh"
+[ -s "$work/recipe.sh" ] || fail "no $recipe recipe found in $readme"
+
+quoted="$work/sets/it's a set"
+newline="$work/sets/two
+lines"
+mkdir -p "$work/sets/fails" "$work/sets/quiet" "$quoted" "$newline"
+cp "$examples/work/"* "$quoted/"
+cp "$examples/work/"* "$newline/"
+printf 'ABCxyzDE\n1000\n' > "$work/sets/quiet/qor.inp"
+# An earlier run's times file, which must not hide the quiet stop.
+cp "$examples/times017.dat" "$work/sets/quiet/times017.dat"
+
+bindir=$(cd "$(dirname "$program")" && pwd)
+[ "$(basename "$program")" = qortimes ] || fail "the program must be named qortimes: $program"
+(cd "$work" && PATH="$bindir:$PATH" HOME="$work" sh recipe.sh >stdout 2>stderr)
+status=$?
+
+cat "$work/stderr"
+for dir in "$quoted" "$newline"; do
+  cmp "$dir/times017.dat" "$examples/times017.dat" || fail "no correct times file in $dir"
+done
+[ ! -e "$work/sets/quiet/times017.dat" ] || fail "the earlier times file of the quiet set is still there"
+grep -q 'forrtl: severe (24): end-of-file during read' "$work/stderr" || fail "no diagnostic of the failing set"
+! grep -q '^Image ' "$work/stderr" || fail "a traceback despite FOR_DISABLE_STACK_TRACE"
+
+case $recipe in
+  xargs)
+    [ "$status" -eq 123 ] || fail "xargs exited with $status, expected 123"
+    grep -q '^sets/fails: failed with status 24$' "$work/stderr" || fail "the failing set is not named"
+    grep -q '^sets/quiet: stopped quietly, no times file$' "$work/stderr" || fail "the quiet set is not named"
+    [ "$(grep -c '^sets/' "$work/stderr")" -eq 2 ] || fail "a set that succeeded is named as failed"
+    [ ! -s "$work/stdout" ] || fail "unexpected standard output"
+    ;;
+  parallel)
+    [ "$status" -eq 2 ] || fail "parallel exited with $status, expected 2: two sets went wrong"
+    log="$work/qortimes.joblog"
+    [ -f "$log" ] || fail "no job log"
+    cat "$log"
+    # Columns: Seq Host Starttime JobRuntime Send Receive Exitval Signal Command.
+    awk -F '\t' 'NR > 1 && $7 != 0 { print $9 }' "$log" > "$work/failed"
+    grep -q 'sets/fails' "$work/failed" || fail "the job log does not show the failing set"
+    grep -q 'sets/quiet' "$work/failed" || fail "the job log does not show the quiet set"
+    [ "$(wc -l < "$work/failed")" -eq 2 ] || fail "the job log shows a set that succeeded as failed"
+    grep -q 'sets/quiet: stopped quietly, no times file' "$work/stderr" || fail "the quiet set is not named"
+    ;;
+esac
+echo "ok: the $recipe recipe"

@@ -12,7 +12,7 @@ DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches
   *unit = nullptr;
   // No statement of this system names another unit: the table itself is wrong.
   if (unit_number < lowest_unit || unit_number > highest_unit) {
-    for__report_internal_check();
+    for__report_internal_check(__FILE__, __LINE__);
   }
   UnitSlot& slot = unit_slot(unit_number);
   bool expected = false;

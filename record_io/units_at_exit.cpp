@@ -17,7 +17,7 @@ void for__close_all_units() {
       slot.busy.store(false, std::memory_order_release);
       continue;
     }
-    if (unit->unit_number != number) for__report_internal_check();
+    if (unit->unit_number != number) for__report_internal_check(__FILE__, __LINE__);
     if (unit->connected) {
       DiagnosticCode code = for__close_proc(unit);
       if (code != 0) {

@@ -110,12 +110,12 @@ void for__issue_diagnostic(DiagnosticCode code, int count, ...) {
   if (severe) for__finish_severe(code);
 }
 
-void for__report_internal_check(std::source_location where) {
-  const char* name = where.file_name();
+void for__report_internal_check(const char* source_file, int line) {
+  const char* name = source_file;
   for (const char* p = name; *p != '\0'; ++p) {
     if (*p == '/' || *p == '\\') name = p + 1;
   }
-  for__issue_diagnostic(severe_code(err_internal_check), 2, name, static_cast<int>(where.line()));
+  for__issue_diagnostic(severe_code(err_internal_check), 2, name, line);
   // A severe diagnostic ends the process; should an exception handler take
   // it back, the process still ends here.
   platform::exit_process(severe_code(err_internal_check));

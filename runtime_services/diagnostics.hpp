@@ -1,6 +1,4 @@
 #pragma once
-#include <source_location>
-
 #include "runtime_services/diagnostic_code.hpp"
 
 // Reports a diagnostic; count is the number of printf-style arguments that fill
@@ -12,4 +10,5 @@ void for__write_system_error_line(unsigned int system_error);
 
 // The run-time layer found its own state inconsistent: severe diagnostic 8,
 // naming the source file (without its directory) and line of the check.
-[[noreturn]] void for__report_internal_check(std::source_location where = std::source_location::current());
+// Called as for__report_internal_check(__FILE__, __LINE__).
+[[noreturn]] void for__report_internal_check(const char* source_file, int line);

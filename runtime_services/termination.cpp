@@ -49,3 +49,9 @@ void for__exit_handler() {
   for__exit_handler();
   platform::exit_process(0);
 }
+
+// ---- Test hook ----
+void for__reset_process_end_for_tests() {
+  ending_thread.store(0);
+  stop_in_progress.store(false);
+}

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
@@ -110,8 +111,18 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
   return true;
 }
 
+namespace {
+// Test hook (see set_exit_hook).
+std::atomic<void (*)(std::uint32_t)> exit_hook{nullptr};
+}  // namespace
+
 // Signal-safe.
-[[noreturn]] void exit_process(std::uint32_t status) { ::_exit(static_cast<int>(status & 0xFFu)); }
+[[noreturn]] void exit_process(std::uint32_t status) {
+  if (auto hook = exit_hook.load()) hook(status);
+  ::_exit(static_cast<int>(status & 0xFFu));
+}
+
+void set_exit_hook(void (*hook)(std::uint32_t status)) { exit_hook.store(hook); }
 
 // A closed pipe ends the process by SIGPIPE, as it ends any tool, unless
 // SIGPIPE is ignored: then the write fails (EPIPE).

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +107,13 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
 }
 
 // Signal-safe. The whole 32-bit status reaches the parent.
+namespace {
+// Test hook (see set_exit_hook).
+std::atomic<void (*)(std::uint32_t)> exit_hook{nullptr};
+}  // namespace
+
 [[noreturn]] void exit_process(std::uint32_t status) {
+  if (auto hook = exit_hook.load()) hook(status);
   ExitProcess(status);
 }
 
@@ -128,5 +135,7 @@ bool write_standard_output(const char* text, std::size_t length) {
   });
   return written;
 }
+
+void set_exit_hook(void (*hook)(std::uint32_t status)) { exit_hook.store(hook); }
 
 }  // namespace platform

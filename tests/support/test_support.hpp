@@ -6,8 +6,8 @@
 
 namespace test_support {
 
-// A fresh directory under the system's temporary directory, removed with its
-// contents when the object goes.
+// A fresh directory under the system's temporary directory (on POSIX TMPDIR
+// when it is set, else /tmp), removed with its contents when the object goes.
 class TempDir {
  public:
   TempDir();

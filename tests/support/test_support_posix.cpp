@@ -139,6 +139,26 @@ ProcessResult wait_process(RunningProcess& process) {
   return result;
 }
 
-int unprivileged_uid() { return unprivileged_id; }
+std::string why_permission_bits_cannot_be_checked(const std::string& directory) {
+  if (geteuid() != 0) return "";
+  // Root passes every permission bit: a child that checks them becomes the
+  // unprivileged user, who must be able to work in the directory.
+  pid_t child = fork();
+  if (child == 0) {
+    if (!become_user(unprivileged_id)) _exit(1);
+    _exit(access(directory.c_str(), R_OK | W_OK | X_OK) == 0 ? 0 : 2);
+  }
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+    return "the unprivileged user (uid " + std::to_string(unprivileged_id) + ") cannot work in " + directory;
+  }
+  return "root cannot become the unprivileged user (uid " + std::to_string(unprivileged_id) +
+         ") that permission bits bind";
+}
+
+bool submit_to_permission_bits() { return geteuid() != 0 || become_user(unprivileged_id); }
 
 }  // namespace test_support

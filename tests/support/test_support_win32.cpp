@@ -149,7 +149,4 @@ ProcessResult wait_process(RunningProcess& process) {
   return result;
 }
 
-// Windows has no user switch for a child: tests that need one are POSIX-only.
-int unprivileged_uid() { return -1; }
-
 }  // namespace test_support

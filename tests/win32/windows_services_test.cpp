@@ -104,6 +104,22 @@ TEST_F(WindowsUnits, TheUnitsNameIsTheFullPathWhenItHasFewerThan256Characters) {
       ::testing::ExitedWithCode(0), ::testing::StrEq(""));
 }
 
+// The hook allows far more stalls than the one the write takes before it
+// fails, so that a write that kept trying would succeed and fail the test
+// rather than hang it.
+TEST_F(WindowsUnits, AWriteThatMakesNoProgressIsAWriteFaultAfterTheBytesBefore) {
+  std::string path = dir.file("out.dat");
+  std::uint32_t error = 0;
+  platform::FileHandle handle = platform::open_file(path.c_str(), platform::Access::read_write, &error);
+  ASSERT_NE(handle, platform::no_handle);
+  EXPECT_EQ(platform::write_file(handle, "first\r\n", 7), 0u);
+  platform::set_stalled_writes(1000);
+  EXPECT_EQ(platform::write_file(handle, "second\r\n", 8), static_cast<std::uint32_t>(ERROR_WRITE_FAULT));
+  platform::set_stalled_writes(0);
+  EXPECT_EQ(platform::close_file(handle), 0u);
+  EXPECT_EQ(read_file(path), "first\r\n");
+}
+
 TEST_F(WindowsUnits, WholeRecordsAreWrittenInPiecesAndTheFileIsCutAfterThem) {
   std::string path = dir.file("out.dat");
   write_file(path, std::string(100, 'o'));

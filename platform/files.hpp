@@ -50,4 +50,7 @@ std::uint32_t close_file(FileHandle handle);
 namespace platform {
 // Test hook: split every write into pieces of at most limit bytes (0: no limit).
 void set_write_chunk_limit(std::uint32_t limit);
+// Test hook: the next count writes make no progress, writing 0 bytes without
+// an error (0: every write goes to the system).
+void set_stalled_writes(std::uint32_t count);
 }  // namespace platform

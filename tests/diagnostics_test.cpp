@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "record_io/free_format.hpp"
 #include "record_io/record_writer.hpp"
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/env_switch.hpp"
@@ -125,6 +126,29 @@ TEST_F(Diagnostics, TerminationPassesOverABusyUnit) {
   EXPECT_TRUE(held->connected);
   EXPECT_TRUE(unit_slot(2).busy.load());
   for__release_lun(2);
+}
+
+// A statement that names a unit another statement holds fails at its first
+// call, before it reads anything, and leaves the unit to its holder.
+TEST_F(Diagnostics, StatementOnAUnitThatAnotherStatementHoldsIsRecursiveIo40) {
+  std::string path = dir.file("raw.raw");
+  write_file(path, "17 18\n");
+  ASSERT_EQ(open_unit(1, path), 0);
+  LogicalUnit* held = nullptr;
+  ASSERT_EQ(for__acquire_lun(1, branch_none, &held), 0u);
+  std::int32_t value = 5;
+  const ValueItem item = integer_item(&value, true);
+  StatementContext context{};
+  EXPECT_EQ(for_read_seq_lis(&context, 1, branch_err, &item), 40);
+  EXPECT_EQ(value, 5);
+  EXPECT_TRUE(unit_slot(1).busy.load());
+  EXPECT_TRUE(held->connected);
+  EXPECT_EXIT(for_read_seq_lis(&context, 1, branch_none, &item), ExitedWithCode(40),
+              StrEq("forrtl: severe (40): recursive I/O operation, unit 1, file \"Unknown\"\r\r\n"));
+  for__release_lun(1);
+  context = StatementContext{};
+  EXPECT_EQ(for_read_seq_lis(&context, 1, branch_err, &item), 0);
+  EXPECT_EQ(value, 17);
 }
 
 TEST_F(Diagnostics, InconsistentUnitTableIsInternalCheck8) {

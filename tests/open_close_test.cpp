@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "support/unit_fixture.hpp"
@@ -15,7 +17,22 @@ using namespace test_support;
 
 namespace {
 
-class OpenClose : public UnitTest {};
+class OpenClose : public UnitTest {
+ protected:
+  // Runs checks in a child whose working directory is directory, so that it
+  // does not outlive them; each check that fails writes a line to standard
+  // error, which fails the test.
+  static void in_working_directory(const std::string& directory, const std::function<void()>& checks) {
+    EXPECT_EXIT(
+        {
+          if (chdir(directory.c_str()) != 0) std::fprintf(stderr, "cannot enter %s\n", directory.c_str());
+          checks();
+          std::fflush(stderr);
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::StrEq(""));
+  }
+};
 
 // Opens the file and takes a lock of the given type on it for another open
 // file description; returns the descriptor, or -1.
@@ -48,7 +65,6 @@ TEST_F(OpenClose, MissingFileIsCreatedEmptyAndRecordedByFullPath) {
 }
 
 TEST_F(OpenClose, NamesAreTrimmedAndResolvedAgainstTheWorkingDirectory) {
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   mkdir(dir.file("sub").c_str(), 0777);
   const struct {
     std::string given;
@@ -61,17 +77,22 @@ TEST_F(OpenClose, NamesAreTrimmedAndResolvedAgainstTheWorkingDirectory) {
       {"sub/../sub/./x.txt", "sub/x.txt"},
       {dir.path() + "//sub/../y.txt", "y.txt"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.given);
-    ASSERT_EQ(open_unit(3, c.given), 0);
-    EXPECT_STREQ(unit_record(3)->file_name, dir.file(c.opened).c_str());
-    close_unit(3);
-    EXPECT_TRUE(file_exists(dir.file(c.opened)));
-  }
+  in_working_directory(dir.path(), [&] {
+    for (const auto& c : cases) {
+      if (open_unit(3, c.given) != 0) {
+        std::fprintf(stderr, "%s: not opened\n", c.given.c_str());
+        continue;
+      }
+      if (dir.file(c.opened) != unit_record(3)->file_name) {
+        std::fprintf(stderr, "%s: recorded as %s\n", c.given.c_str(), unit_record(3)->file_name);
+      }
+      close_unit(3);
+    }
+  });
+  for (const auto& c : cases) EXPECT_TRUE(file_exists(dir.file(c.opened))) << c.opened;
 }
 
 TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
   mkdir(dir.file("adir").c_str(), 0777);
   const struct {
     const char* name;
@@ -85,16 +106,21 @@ TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
       {"directory", dir.file("adir"), 9},
       {"component too long", std::string(256, 'n'), 43},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(open_unit(1, c.path), c.number);
-    LogicalUnit* unit = unit_record(1);
-    ASSERT_NE(unit, nullptr);
-    EXPECT_FALSE(unit->connected);
-    EXPECT_EQ(unit->file_name, nullptr);
-    EXPECT_EQ(unit->last_system_error, 0u);
-    EXPECT_FALSE(unit_slot(1).busy.load());
-  }
+  // The relative name is taken in the working directory, which a child sets.
+  in_working_directory(dir.path(), [&] {
+    for (const auto& c : cases) {
+      const IoStatus status = open_unit(1, c.path);
+      const LogicalUnit* unit = unit_record(1);
+      if (status != c.number) std::fprintf(stderr, "%s: number %d\n", c.name, status);
+      if (unit == nullptr) {
+        std::fprintf(stderr, "%s: no unit record\n", c.name);
+        continue;
+      }
+      if (unit->connected || unit->file_name != nullptr || unit->last_system_error != 0 || unit_slot(1).busy.load()) {
+        std::fprintf(stderr, "%s: unit not reset\n", c.name);
+      }
+    }
+  });
   EXPECT_FALSE(file_exists(dir.file("ABCDE***.raw")));
 }
 
@@ -128,14 +154,17 @@ TEST_F(OpenClose, ConnectedUnitHoldsOthersFromWritingNotFromReading) {
   ::close(other);
 }
 
-// Permission bits do not stop root: these run in a child as an unprivileged user.
+// Permission bits bind every user but root: these run in a child that
+// becomes a user they bind.
 TEST_F(OpenClose, FileThatMayNotBeWrittenIsConnectedForReading) {
+  const std::string unavailable = why_permission_bits_cannot_be_checked(dir.path());
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
   std::string path = dir.file("qor.inp");
   write_file(path, "ABCxyzDE\n5\n");
   chmod(path.c_str(), 0444);
   EXPECT_EXIT(
       {
-        if (setgid(static_cast<gid_t>(unprivileged_uid())) != 0 || setuid(static_cast<uid_t>(unprivileged_uid())) != 0) _exit(3);
+        if (!submit_to_permission_bits()) _exit(3);
         if (open_unit(1, path) != 0) _exit(4);
         LogicalUnit* unit = unit_record(1);
         if (!unit->read_only || !unit->connected) _exit(5);
@@ -145,12 +174,14 @@ TEST_F(OpenClose, FileThatMayNotBeWrittenIsConnectedForReading) {
 }
 
 TEST_F(OpenClose, FileThatMayNotBeReadEitherIsPermissionDenied) {
+  const std::string unavailable = why_permission_bits_cannot_be_checked(dir.path());
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
   std::string path = dir.file("secret.txt");
   write_file(path, "x\n");
   chmod(path.c_str(), 0000);
   EXPECT_EXIT(
       {
-        if (setgid(static_cast<gid_t>(unprivileged_uid())) != 0 || setuid(static_cast<uid_t>(unprivileged_uid())) != 0) _exit(3);
+        if (!submit_to_permission_bits()) _exit(3);
         open_unit(1, path, branch_none);
         _exit(0);
       },

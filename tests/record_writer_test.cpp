@@ -1,14 +1,16 @@
 // The record writer over real files: CR LF, one write per record, the cut of
-// an older file, whole records on short writes, and refused writes.
+// an older file, whole records on short writes, and refused or stalled writes.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/files.hpp"
 #include "record_io/record_writer.hpp"
+#include "record_io/statement_end.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -67,6 +69,36 @@ TEST_F(RecordWriter, RefusedWriteIsFailure38WithTheSystemError) {
   EXPECT_FALSE(unit_record(2)->disk_file);
   EXPECT_EQ(write_record(2, "0 00 000 00 00 00"), severe_code(err_write));
   EXPECT_EQ(unit_record(2)->last_system_error, static_cast<std::uint32_t>(ENOSPC));
+}
+
+// A write that makes no progress is a failure, not a reason to try again.
+// The hook allows far more stalls than the one the writer takes, so that a
+// writer that kept trying would at last write the record and fail the test
+// rather than hang it.
+TEST_F(RecordWriter, WriteThatMakesNoProgressIsFailure38AfterTheWholeRecordsBefore) {
+  constexpr std::uint32_t stalls = 1000;
+  std::string path = dir.file("times005.dat");
+  ASSERT_EQ(open_unit(2, path), 0);
+  ASSERT_EQ(write_record(2, "1 04 123 07 08 09"), 0u);
+  platform::set_stalled_writes(stalls);
+  EXPECT_EQ(write_record(2, "2 04 123 07 08 09"), severe_code(err_write));
+  platform::set_stalled_writes(0);
+  EXPECT_EQ(unit_record(2)->last_system_error, static_cast<std::uint32_t>(EIO));
+  EXPECT_EQ(read_file(path), "1 04 123 07 08 09\r\n");
+  // Without an error branch the statement ends the process, the system's
+  // text first.
+  EXPECT_EXIT(
+      {
+        platform::set_stalled_writes(stalls);
+        LogicalUnit* unit = nullptr;
+        for__acquire_lun(2, branch_none, &unit);
+        const DiagnosticCode code = write_record(2, "3 04 123 07 08 09");
+        for__io_return(io_release, code, code, unit);
+      },
+      ::testing::ExitedWithCode(38),
+      ::testing::StrEq("forrtl: Input/output error\r\nforrtl: severe (38): error during write, unit 2, file " + path +
+                       "\r\r\n"));
+  EXPECT_EQ(read_file(path), "1 04 123 07 08 09\r\n");
 }
 
 TEST_F(RecordWriter, RecordAreaGrowsBlankFilledFromTheColumn) {

@@ -16,6 +16,8 @@ namespace {
 
 // Test hook: the largest single write, 0 for no limit (see write_file).
 std::uint32_t write_chunk_limit = 0;
+// Test hook: how many writes still make no progress (see write_file).
+std::uint32_t stalled_writes = 0;
 
 // Others may read a connected file, not write it: an open-file-description
 // lock over the whole file, exclusive for read-write, shared for read-only.
@@ -168,7 +170,12 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
   while (size > 0) {
     std::uint32_t request = size;
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
-    ssize_t done = ::write(static_cast<int>(handle), data, request);
+    ssize_t done = 0;
+    if (stalled_writes > 0) {
+      --stalled_writes;
+    } else {
+      done = ::write(static_cast<int>(handle), data, request);
+    }
     if (done < 0) {
       if (errno == EINTR) continue;
       return static_cast<std::uint32_t>(errno);
@@ -197,5 +204,7 @@ std::uint32_t close_file(FileHandle handle) {
 }
 
 void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
+
+void set_stalled_writes(std::uint32_t count) { stalled_writes = count; }
 
 }  // namespace platform

@@ -12,6 +12,8 @@ namespace {
 
 // Test hook: the largest single write, 0 for no limit (see write_file).
 std::uint32_t write_chunk_limit = 0;
+// Test hook: how many writes still make no progress (see write_file).
+std::uint32_t stalled_writes = 0;
 
 HANDLE to_handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -105,7 +107,11 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
     DWORD done = 0;
     SetLastError(0);
-    if (!WriteFile(to_handle(handle), data, request, &done, nullptr)) return last_error_or(ERROR_WRITE_FAULT);
+    if (stalled_writes > 0) {
+      --stalled_writes;
+    } else if (!WriteFile(to_handle(handle), data, request, &done, nullptr)) {
+      return last_error_or(ERROR_WRITE_FAULT);
+    }
     if (done == 0) return last_error_or(ERROR_WRITE_FAULT);
     data += done;
     size -= done;
@@ -124,5 +130,7 @@ std::uint32_t close_file(FileHandle handle) {
 }
 
 void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
+
+void set_stalled_writes(std::uint32_t count) { stalled_writes = count; }
 
 }  // namespace platform

@@ -6,8 +6,11 @@ Each case is a folder under cases/:
                status: N        the expected exit status (default 0)
                signal: N        the process is expected to die by signal N
                env: NAME=value  an environment variable (repeatable)
-               user: unprivileged   run the program as an unprivileged user
-                                (under wine with a wine prefix of that user's)
+               user: unprivileged   run the program as a user whom permission
+                                bits bind: the runner's own user, or for root
+                                an unprivileged user (under wine with a wine
+                                prefix of that user's); skipped when root
+                                cannot become one that can run the case
                lock: FILE       hold FILE (in the working directory) from
                                 another process while the program runs: a
                                 lockf lock on POSIX, an open that lets others
@@ -42,7 +45,7 @@ With --path-style windows the program is a Windows program run by the wrapper
 (wine): its whole 32-bit exit status is taken through the helper
 (windows_helper.exe), which also holds the files of "lock:".
 Exits 0 when every case passed, 1 when one failed, and 77 when every case
-named was skipped on this platform.
+named was skipped (not for this platform, or no user for it).
 """
 import argparse
 import fcntl
@@ -127,6 +130,29 @@ def show(data, limit=400):
     return text if len(text) <= limit else text[:limit] + "..."
 
 
+class Skip(Exception):
+    """The case cannot run here; the text says why."""
+
+
+def become_unprivileged():
+    os.setgroups([])
+    os.setgid(UNPRIVILEGED)
+    os.setuid(UNPRIVILEGED)
+
+
+def check_unprivileged_user(work, program):
+    """Root passes every permission bit, so a case that needs them binding runs
+    as the unprivileged user, who must be able to work in the working
+    directory and read the program."""
+    try:
+        probe = subprocess.run(["sh", "-c", 'test -r "$1" && test -w "$0" && test -x "$0"', work, program],
+                               preexec_fn=become_unprivileged, check=False)
+    except (OSError, subprocess.SubprocessError) as error:
+        raise Skip(f"root cannot become the unprivileged user (uid {UNPRIVILEGED}): {error}")
+    if probe.returncode != 0:
+        raise Skip(f"the unprivileged user (uid {UNPRIVILEGED}) cannot work in {work} or read {program}")
+
+
 def unprivileged_wine():
     """The environment of wine for the unprivileged user: wine takes only a
     prefix of the user's own. It is made once (that takes a while) and kept
@@ -139,14 +165,9 @@ def unprivileged_wine():
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
             boot_env = dict(os.environ, **env)
-
-            def as_user():
-                os.setgroups([])
-                os.setgid(UNPRIVILEGED)
-                os.setuid(UNPRIVILEGED)
-            subprocess.run(["wineboot", "-i"], env=boot_env, preexec_fn=as_user, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=False)
-            subprocess.run(["wineserver", "-w"], env=boot_env, preexec_fn=as_user, check=False)
+            subprocess.run(["wineboot", "-i"], env=boot_env, preexec_fn=become_unprivileged,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            subprocess.run(["wineserver", "-w"], env=boot_env, preexec_fn=become_unprivileged, check=False)
     return env
 
 
@@ -155,7 +176,7 @@ def run_case(name, args):
     settings = read_case(case_dir)
     failures = []
     if args.path_style not in settings["platforms"]:
-        return None
+        raise Skip(f"not on {args.path_style}")
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
     try:
         for inputs in [os.path.join(case_dir, "input")] + settings["inputs"]:
@@ -169,7 +190,10 @@ def run_case(name, args):
             subprocess.run(["sh", setup], cwd=work, check=True)
 
         windows = args.path_style == "windows"
+        # Permission bits bind the runner's own user already, unless it is root.
         unprivileged = settings["user"] == "unprivileged" and os.geteuid() == 0
+        if unprivileged:
+            check_unprivileged_user(work, args.helper if windows else args.program)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C"}
         for entry in settings["env"]:
             key, _, value = entry.partition("=")
@@ -184,11 +208,7 @@ def run_case(name, args):
         if unprivileged:
             if windows:
                 env.update(unprivileged_wine())
-
-            def preexec():
-                os.setgroups([])
-                os.setgid(UNPRIVILEGED)
-                os.setuid(UNPRIVILEGED)
+            preexec = become_unprivileged
         wrapper = shlex.split(args.wrapper) if args.wrapper else []
 
         held = []
@@ -320,9 +340,10 @@ def main():
     failed = 0
     skipped = 0
     for name in names:
-        failures = run_case(name, args)
-        if failures is None:
-            print(f"skip {name} (not on {args.path_style})")
+        try:
+            failures = run_case(name, args)
+        except Skip as reason:
+            print(f"skip {name} ({reason})")
             skipped += 1
             continue
         print(f"{'ok  ' if not failures else 'FAIL'} {name}")

@@ -6,8 +6,8 @@
 
 namespace test_support {
 
-// A fresh directory under the system's temporary directory, removed with its
-// contents when the object goes.
+// A fresh directory under the system's temporary directory (on POSIX TMPDIR
+// when it is set, else /tmp), removed with its contents when the object goes.
 class TempDir {
  public:
   TempDir();
@@ -74,8 +74,15 @@ ProcessResult wait_process(RunningProcess& process);
 // long while (a hung program), so that a test fails instead of hanging.
 bool wait_until(const std::function<bool()>& condition);
 
-// The uid of an unprivileged user for tests that need permission bits to hold
-// (-1 on Windows, which has none to switch to).
-int unprivileged_uid();
+#ifndef _WIN32
+// Permission bits bind every user but root; root checks them in a child that
+// becomes an unprivileged user. Empty when a test of them can run here with
+// its files in directory, else why it cannot.
+std::string why_permission_bits_cannot_be_checked(const std::string& directory);
+
+// In a child: becomes a user whom permission bits bind (root becomes the
+// unprivileged user, any other user stays itself); false when that fails.
+bool submit_to_permission_bits();
+#endif
 
 }  // namespace test_support

@@ -1,13 +1,10 @@
-// The helpers for tests on Windows: temporary directories by the system's
+// The helpers' Windows parts: temporary directories by the system's
 // temporary path, child processes by CreateProcessA, whose whole 32-bit exit
 // status is the result's exit_status.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/test_support.hpp"
 
@@ -89,27 +86,6 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string TempDir::file(const std::string& name) const { return path_ + "\\" + name; }
-
 bool death_tests_compare_bytes() { return false; }
 
 // The C library's copy of the environment, which the run-time layer reads.
@@ -172,21 +148,5 @@ ProcessResult wait_process(RunningProcess& process) {
   process = RunningProcess{};
   return result;
 }
-
-ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  RunningProcess process = start_process(argv, options);
-  return wait_process(process);
-}
-
-bool wait_until(const std::function<bool()>& condition) {
-  for (int attempt = 0; attempt < 60000; ++attempt) {
-    if (condition()) return true;
-    Sleep(1);
-  }
-  return condition();
-}
-
-// Windows has no user switch for a child: tests that need one are POSIX-only.
-int unprivileged_uid() { return -1; }
 
 }  // namespace test_support

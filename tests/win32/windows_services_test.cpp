@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,16 +80,44 @@ TEST_F(WindowsUnits, AFileHeldByAnotherOpenIsASharingViolationKeptForTheSystemEr
   EXPECT_EQ(open_unit(2, path), 0);
 }
 
+// Relative names are taken in the working directory: a child process sets it
+// (and runs this test from its start, with a directory of its own), and each
+// check that fails writes a line to its standard error.
 TEST_F(WindowsUnits, TheUnitsNameIsTheFullPathWhenItHasFewerThan256Characters) {
-  SetCurrentDirectoryA(dir.path().c_str());
-  char out[256];
-  std::size_t length = platform::full_path("x.dat", out, sizeof out);
-  EXPECT_EQ(std::string(out, length), windows_path(dir.file("x.dat")));
-  std::string long_name(300 - dir.path().size(), 'n');
-  EXPECT_EQ(platform::full_path(long_name.c_str(), out, sizeof out), 0u);
-  ASSERT_EQ(open_unit(1, "  x.dat  "), 0);
-  EXPECT_STREQ(unit_record(1)->file_name, windows_path(dir.file("x.dat")).c_str());
-  EXPECT_TRUE(unit_record(1)->disk_file);
+  EXPECT_EXIT(
+      {
+        if (!SetCurrentDirectoryA(dir.path().c_str())) std::fprintf(stderr, "cannot enter %s\n", dir.path().c_str());
+        const std::string full = windows_path(dir.file("x.dat"));
+        char out[256];
+        std::size_t length = platform::full_path("x.dat", out, sizeof out);
+        if (std::string(out, length) != full) std::fprintf(stderr, "full path %s\n", std::string(out, length).c_str());
+        std::string long_name(300 - dir.path().size(), 'n');
+        if (platform::full_path(long_name.c_str(), out, sizeof out) != 0) std::fprintf(stderr, "long name taken\n");
+        if (open_unit(1, "  x.dat  ") != 0) {
+          std::fprintf(stderr, "not opened\n");
+        } else if (full != unit_record(1)->file_name || !unit_record(1)->disk_file) {
+          std::fprintf(stderr, "unit's name %s\n", unit_record(1)->file_name);
+        }
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), ::testing::StrEq(""));
+}
+
+// The hook allows far more stalls than the one the write takes before it
+// fails, so that a write that kept trying would succeed and fail the test
+// rather than hang it.
+TEST_F(WindowsUnits, AWriteThatMakesNoProgressIsAWriteFaultAfterTheBytesBefore) {
+  std::string path = dir.file("out.dat");
+  std::uint32_t error = 0;
+  platform::FileHandle handle = platform::open_file(path.c_str(), platform::Access::read_write, &error);
+  ASSERT_NE(handle, platform::no_handle);
+  EXPECT_EQ(platform::write_file(handle, "first\r\n", 7), 0u);
+  platform::set_stalled_writes(1000);
+  EXPECT_EQ(platform::write_file(handle, "second\r\n", 8), static_cast<std::uint32_t>(ERROR_WRITE_FAULT));
+  platform::set_stalled_writes(0);
+  EXPECT_EQ(platform::close_file(handle), 0u);
+  EXPECT_EQ(read_file(path), "first\r\n");
 }
 
 TEST_F(WindowsUnits, WholeRecordsAreWrittenInPiecesAndTheFileIsCutAfterThem) {

@@ -30,6 +30,24 @@ inline const unsigned char* accumulate_digits(const unsigned char* p, const unsi
   return p;
 }
 
+// One character of the mantissa's slow scan: a digit or a blank (the digit
+// 0) gives true and the digit; the first point is recorded and passed over
+// (true, with d at 10); anything else ends the mantissa (false).
+inline bool mantissa_character(const unsigned char* p, const unsigned char*& point, unsigned& d) {
+  d = static_cast<unsigned>(*p - '0');
+  if (d <= 9) return true;
+  if (*p == ' ') {
+    d = 0;
+    return true;
+  }
+  if (*p == '.' && point == nullptr) {
+    point = p;
+    d = 10;
+    return true;
+  }
+  return false;
+}
+
 // '+' and '-' are 0x2B and 0x2D.
 inline bool is_sign(unsigned c) { return ((c - '+') & 0xFDu) == 0; }
 
@@ -85,17 +103,9 @@ template <class Format>
     head = 0;
     room = 19;
     for (; p != end; ++p) {
-      unsigned d = static_cast<unsigned>(*p - '0');
-      if (d > 9) {
-        if (*p == ' ') {
-          d = 0;
-        } else if (*p == '.' && point == nullptr) {
-          point = p;
-          continue;
-        } else {
-          break;
-        }
-      }
+      unsigned d;
+      if (!mantissa_character(p, point, d)) break;
+      if (d > 9) continue;
       head = head * 10 + d;
       if (--room == 0) {
         ++p;
@@ -108,17 +118,9 @@ template <class Format>
   bool head_inexact = false;
   if (room == 0) {
     for (; p != end; ++p) {
-      unsigned d = static_cast<unsigned>(*p - '0');
-      if (d > 9) {
-        if (*p == ' ') {
-          d = 0;
-        } else if (*p == '.' && point == nullptr) {
-          point = p;
-          continue;
-        } else {
-          break;
-        }
-      }
+      unsigned d;
+      if (!mantissa_character(p, point, d)) break;
+      if (d > 9) continue;
       if (tail_digits < 8) {
         tail = tail * 10 + d;
         ++tail_digits;

@@ -14,6 +14,10 @@ enum class Access : std::uint8_t { read_write, read_only };
 
 // Opens an existing file or creates a missing one; others may read it while it
 // is connected, not write it. Returns no_handle and sets *error on failure.
+// A FIFO (POSIX) is opened at its first read or write, for that direction
+// only: opened for both, the program would be a writer of its own FIFO and
+// never see its end. Until then the handle holds its number; a FIFO closed
+// unused lets a reader waiting on it go with an end of file.
 FileHandle open_file(const char* path, Access access, std::uint32_t* error);
 
 // Whether a failed read-write open may be retried for reading only.
@@ -32,6 +36,10 @@ bool is_invalid_name(const char* name);
 std::size_t full_path(const char* name, char* out, std::size_t out_size);
 
 bool is_disk_file(FileHandle handle);
+
+// A pipe, FIFO or socket: a read may deliver part of what was written, so a
+// short read says nothing about where a line ends.
+bool is_stream(FileHandle handle);
 
 // Reads at most size bytes; 0 and *got on success, else the system error.
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got);

@@ -92,6 +92,7 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
     unit->disk_file = true;
     unit->truncate_pending = true;
   }
+  unit->stream = platform::is_stream(handle);
   unit->record_buffer = static_cast<char*>(for__get_vm(initial_buffer_capacity + record_buffer_slack));
   if (unit->record_buffer == nullptr) return severe_code(err_no_memory);
   unit->buffer_capacity = initial_buffer_capacity;

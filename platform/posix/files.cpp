@@ -31,9 +31,80 @@ bool take_sharing_lock(int fd, Access access) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// FIFOs connected but not opened yet: the descriptor that holds the number
+// (an O_PATH descriptor of the FIFO, which neither reads nor writes) and the
+// path for the open at the first transfer.
+struct PendingFifo {
+  int fd;
+  Access access;
+  char path[1024];
+};
+constexpr int pending_fifo_limit = 8;
+PendingFifo pending_fifos[pending_fifo_limit];
+int pending_fifo_count = 0;
+
+PendingFifo* find_pending_fifo(int fd) {
+  for (int i = 0; i < pending_fifo_count; ++i) {
+    if (pending_fifos[i].fd == fd) return &pending_fifos[i];
+  }
+  return nullptr;
+}
+
+void forget_pending_fifo(PendingFifo* entry) { *entry = pending_fifos[--pending_fifo_count]; }
+
+FileHandle connect_fifo(const char* path, Access access, std::uint32_t* error) {
+  // The permission a FIFO's open would need is asked now, so that one that may
+  // only be read is connected for reading, as a file would be.
+  int wanted = access == Access::read_write ? R_OK | W_OK : R_OK;
+  std::size_t length = std::strlen(path);
+  if (faccessat(AT_FDCWD, path, wanted, AT_EACCESS) != 0 || length >= sizeof pending_fifos[0].path ||
+      pending_fifo_count == pending_fifo_limit) {
+    *error = length >= sizeof pending_fifos[0].path ? ENAMETOOLONG
+             : pending_fifo_count == pending_fifo_limit ? EMFILE
+                                                        : static_cast<std::uint32_t>(errno);
+    return no_handle;
+  }
+  int fd;
+  do {
+    fd = ::open(path, O_PATH | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = static_cast<std::uint32_t>(errno);
+    return no_handle;
+  }
+  PendingFifo& entry = pending_fifos[pending_fifo_count++];
+  entry.fd = fd;
+  entry.access = access;
+  std::memcpy(entry.path, path, length + 1);
+  return fd;
+}
+
+// Opens a pending FIFO for the direction of its first transfer, under the
+// number it holds; 0 or the system error. The open waits for the other end.
+std::uint32_t open_pending_fifo(int fd, int direction) {
+  PendingFifo* entry = find_pending_fifo(fd);
+  if (entry == nullptr) return 0;
+  int opened;
+  do {
+    opened = ::open(entry->path, direction | O_CLOEXEC | O_NOCTTY);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return static_cast<std::uint32_t>(errno);
+  int moved;
+  do {
+    moved = ::dup3(opened, fd, O_CLOEXEC);
+  } while (moved < 0 && errno == EINTR);
+  int move_error = errno;
+  ::close(opened);
+  if (moved < 0) return static_cast<std::uint32_t>(move_error);
+  forget_pending_fifo(entry);
+  return 0;
+}
+
 }  // namespace
 
 FileHandle open_file(const char* path, Access access, std::uint32_t* error) {
+  struct stat named;
+  if (::stat(path, &named) == 0 && S_ISFIFO(named.st_mode)) return connect_fifo(path, access, error);
   int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
@@ -145,7 +216,19 @@ bool is_disk_file(FileHandle handle) {
   return fstat(static_cast<int>(handle), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool is_stream(FileHandle handle) {
+  struct stat info;
+  return fstat(static_cast<int>(handle), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
+  if (pending_fifo_count != 0) {
+    std::uint32_t error = open_pending_fifo(static_cast<int>(handle), O_RDONLY);
+    if (error != 0) {
+      *got = 0;
+      return error;
+    }
+  }
   for (;;) {
     ssize_t done = ::read(static_cast<int>(handle), buffer, size);
     if (done >= 0) {
@@ -165,6 +248,10 @@ bool is_end_of_file_error(std::uint32_t) { return false; }
 std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size) {
   // A record is written whole: a short write is continued; one that makes no
   // progress would otherwise spin forever, so it is a failure.
+  if (pending_fifo_count != 0) {
+    std::uint32_t error = open_pending_fifo(static_cast<int>(handle), O_WRONLY);
+    if (error != 0) return error;
+  }
   while (size > 0) {
     std::uint32_t request = size;
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
@@ -191,6 +278,14 @@ std::uint32_t cut_file(FileHandle handle) {
 }
 
 std::uint32_t close_file(FileHandle handle) {
+  if (PendingFifo* entry = find_pending_fifo(static_cast<int>(handle))) {
+    // Never used: a reader waiting for a writer gets its end of file.
+    if (entry->access == Access::read_write) {
+      int writer = ::open(entry->path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (writer >= 0) ::close(writer);
+    }
+    forget_pending_fifo(entry);
+  }
   // On Linux the descriptor is gone even when close reports EINTR: never retry.
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return static_cast<std::uint32_t>(errno);
   return 0;

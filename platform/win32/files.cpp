@@ -83,6 +83,8 @@ std::size_t full_path(const char* name, char* out, std::size_t out_size) {
 
 bool is_disk_file(FileHandle handle) { return GetFileType(to_handle(handle)) == FILE_TYPE_DISK; }
 
+bool is_stream(FileHandle handle) { return GetFileType(to_handle(handle)) == FILE_TYPE_PIPE; }
+
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
   DWORD done = 0;
   SetLastError(0);

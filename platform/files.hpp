@@ -45,11 +45,17 @@ bool is_stream(FileHandle handle);
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got);
 bool is_end_of_file_error(std::uint32_t error);
 
-// Writes all bytes (continuing a short write); 0 or the system error.
-std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size);
+// Writes all bytes (continuing a short write); 0 or the system error. When
+// written is given, it receives how many bytes went out, also on failure.
+std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size, std::uint32_t* written = nullptr);
 
 // Cuts the file at the current position.
 std::uint32_t cut_file(FileHandle handle);
+
+// Takes the last count bytes written off the file: the position moves back
+// by count and the file is cut there (a record whose write failed part-way
+// leaves no fragment). 0 or the system error.
+std::uint32_t cut_back(FileHandle handle, std::uint32_t count);
 
 std::uint32_t close_file(FileHandle handle);
 

@@ -10,12 +10,17 @@
 #include <cstring>
 
 #include "platform/posix/posix_errors.hpp"
+#include "platform/test_hooks.hpp"
 
 namespace platform {
 namespace {
 
 // Test hook: the largest single write, 0 for no limit (see write_file).
 std::uint32_t write_chunk_limit = 0;
+// Test hooks (see test_hooks.hpp): bytes left before writes fail, reads left
+// before reads fail; negative: off.
+std::int64_t write_bytes_before_failure = -1;
+std::int64_t reads_before_failure = -1;
 
 // Others may read a connected file, not write it: an open-file-description
 // lock over the whole file, exclusive for read-write, shared for read-only.
@@ -229,6 +234,11 @@ std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std
       return error;
     }
   }
+  if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
+    reads_before_failure = 0;
+    *got = 0;
+    return EIO;
+  }
   for (;;) {
     ssize_t done = ::read(static_cast<int>(handle), buffer, size);
     if (done >= 0) {
@@ -245,7 +255,10 @@ std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std
 // End of file is a read of 0 bytes here, never an error.
 bool is_end_of_file_error(std::uint32_t) { return false; }
 
-std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size) {
+std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
+  std::uint32_t ignored = 0;
+  if (written == nullptr) written = &ignored;
+  *written = 0;
   // A record is written whole: a short write is continued; one that makes no
   // progress would otherwise spin forever, so it is a failure.
   if (pending_fifo_count != 0) {
@@ -255,14 +268,20 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
   while (size > 0) {
     std::uint32_t request = size;
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
+    if (write_bytes_before_failure >= 0) {
+      if (write_bytes_before_failure == 0) return ENOSPC;
+      if (request > write_bytes_before_failure) request = static_cast<std::uint32_t>(write_bytes_before_failure);
+    }
     ssize_t done = ::write(static_cast<int>(handle), data, request);
     if (done < 0) {
       if (errno == EINTR) continue;
       return static_cast<std::uint32_t>(errno);
     }
     if (done == 0) return EIO;
+    if (write_bytes_before_failure >= 0) write_bytes_before_failure -= done;
     data += done;
     size -= static_cast<std::uint32_t>(done);
+    *written += static_cast<std::uint32_t>(done);
   }
   return 0;
 }
@@ -270,6 +289,16 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
 std::uint32_t cut_file(FileHandle handle) {
   int fd = static_cast<int>(handle);
   off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return static_cast<std::uint32_t>(errno);
+  while (ftruncate(fd, position) != 0) {
+    if (errno != EINTR) return static_cast<std::uint32_t>(errno);
+  }
+  return 0;
+}
+
+std::uint32_t cut_back(FileHandle handle, std::uint32_t count) {
+  int fd = static_cast<int>(handle);
+  off_t position = lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
   if (position < 0) return static_cast<std::uint32_t>(errno);
   while (ftruncate(fd, position) != 0) {
     if (errno != EINTR) return static_cast<std::uint32_t>(errno);
@@ -292,5 +321,11 @@ std::uint32_t close_file(FileHandle handle) {
 }
 
 void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
+
+// ---- Test hooks (test_hooks.hpp)
+
+void set_write_failure_after(std::int64_t bytes) { write_bytes_before_failure = bytes; }
+
+void set_read_failure_after(std::int64_t reads) { reads_before_failure = reads; }
 
 }  // namespace platform

@@ -7,11 +7,17 @@
 
 #include <cstring>
 
+#include "platform/test_hooks.hpp"
+
 namespace platform {
 namespace {
 
 // Test hook: the largest single write, 0 for no limit (see write_file).
 std::uint32_t write_chunk_limit = 0;
+// Test hooks (see test_hooks.hpp): bytes left before writes fail, reads left
+// before reads fail; negative: off.
+std::int64_t write_bytes_before_failure = -1;
+std::int64_t reads_before_failure = -1;
 
 HANDLE to_handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -86,6 +92,11 @@ bool is_disk_file(FileHandle handle) { return GetFileType(to_handle(handle)) == 
 bool is_stream(FileHandle handle) { return GetFileType(to_handle(handle)) == FILE_TYPE_PIPE; }
 
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
+  if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
+    reads_before_failure = 0;
+    *got = 0;
+    return ERROR_READ_FAULT;
+  }
   DWORD done = 0;
   SetLastError(0);
   if (!ReadFile(to_handle(handle), buffer, size, &done, nullptr)) {
@@ -99,23 +110,40 @@ std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std
 // ReadFile reports a handle at end of file with ERROR_HANDLE_EOF.
 bool is_end_of_file_error(std::uint32_t error) { return error == ERROR_HANDLE_EOF; }
 
-std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size) {
+std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
+  std::uint32_t ignored = 0;
+  if (written == nullptr) written = &ignored;
+  *written = 0;
   // A record is written whole: a short write is continued; one that makes no
   // progress would otherwise spin forever, so it is a failure.
   while (size > 0) {
     std::uint32_t request = size;
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
+    if (write_bytes_before_failure >= 0) {
+      if (write_bytes_before_failure == 0) return ERROR_DISK_FULL;
+      if (request > write_bytes_before_failure) request = static_cast<std::uint32_t>(write_bytes_before_failure);
+    }
     DWORD done = 0;
     SetLastError(0);
     if (!WriteFile(to_handle(handle), data, request, &done, nullptr)) return last_error_or(ERROR_WRITE_FAULT);
     if (done == 0) return last_error_or(ERROR_WRITE_FAULT);
+    if (write_bytes_before_failure >= 0) write_bytes_before_failure -= done;
     data += done;
     size -= done;
+    *written += done;
   }
   return 0;
 }
 
 std::uint32_t cut_file(FileHandle handle) {
+  if (!SetEndOfFile(to_handle(handle))) return last_error_or(ERROR_WRITE_FAULT);
+  return 0;
+}
+
+std::uint32_t cut_back(FileHandle handle, std::uint32_t count) {
+  LARGE_INTEGER move;
+  move.QuadPart = -static_cast<LONGLONG>(count);
+  if (!SetFilePointerEx(to_handle(handle), move, nullptr, FILE_CURRENT)) return last_error_or(ERROR_SEEK);
   if (!SetEndOfFile(to_handle(handle))) return last_error_or(ERROR_WRITE_FAULT);
   return 0;
 }
@@ -126,5 +154,11 @@ std::uint32_t close_file(FileHandle handle) {
 }
 
 void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
+
+// ---- Test hooks (test_hooks.hpp)
+
+void set_write_failure_after(std::int64_t bytes) { write_bytes_before_failure = bytes; }
+
+void set_read_failure_after(std::int64_t reads) { reads_before_failure = reads; }
 
 }  // namespace platform

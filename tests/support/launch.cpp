@@ -50,8 +50,11 @@ RunningProcess start_launch(const Launch& launch) {
     envp.push_back(nullptr);
     std::string program = launch.program;
     std::string zero = launch.argument_zero.empty() ? launch.program : launch.argument_zero;
-    char* argv[] = {zero.data(), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    std::vector<std::string> args = launch.arguments;
+    std::vector<char*> argv = {zero.data()};
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   process.pid = child;

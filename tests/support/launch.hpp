@@ -15,6 +15,7 @@ namespace test_support {
 struct Launch {
   std::string program;
   std::string argument_zero;  // empty: the program's path
+  std::vector<std::string> arguments;              // after argument zero
   std::string working_directory;
   std::vector<std::string> environment;            // added to PATH and LANG
   std::vector<int> closed_descriptors;             // closed in the child before exec

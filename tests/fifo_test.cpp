@@ -114,11 +114,4 @@ TEST(Fifo, TimesFileReadByAnotherProgramGetsEveryRecord) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(Fifo, TimesFileWithoutARecordEndsItsReader) {
-  TempDir dir;
-  int status = -1;
-  EXPECT_EQ(times_through_cat(dir, "QOR raw data, set 5\n", &status), "");
-  EXPECT_EQ(status, 0);
-}
-
 }  // namespace

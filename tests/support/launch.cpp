@@ -62,6 +62,8 @@ RunningProcess start_launch(const Launch& launch) {
 }
 
 bool FifoFeed::open(const std::string& path) {
+  // A reader that ends early makes the feed's writes fail, not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
   // A writer's open without waiting succeeds once a reader has the FIFO open
   // (or is waiting in its open).
   return wait_until([&] {

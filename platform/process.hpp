@@ -33,6 +33,12 @@ const char* environment_value(const char* name);
 // the system has none.
 bool system_error_text(std::uint32_t error, char* out, std::size_t out_size);
 
+// Opens the null device on each of standard input, output and error that is
+// closed, so that no file the program opens later takes its number (a
+// descriptor closed at launch is the next one open returns). Windows: files
+// have no such numbers; nothing to do. Not signal-safe: start-up.
+void open_closed_standard_streams();
+
 // Ends the process at once with the status (on POSIX its low 8 bits).
 // Signal-safe.
 [[noreturn]] void exit_process(std::uint32_t status);

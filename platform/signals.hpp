@@ -22,9 +22,14 @@ inline constexpr int console_event_count = 3;
 using ConsoleEventHandler = void (*)(int event);
 
 // Blocks the console event signals in the calling thread, and so in every
-// thread it starts later, and starts the thread that receives them. False when
-// that thread cannot be started: the signals are then unblocked again and keep
+// thread it starts later, and starts the thread that receives them (POSIX: on
+// a small stack of its own, event_thread_stack_size bytes, as the process's
+// default may be more than a tight address-space limit allows). A signal that
+// was ignored
+// when the process started is left out: it stays ignored. False when that
+// thread cannot be started: the signals are then unblocked again and keep
 // their default action.
+inline constexpr std::size_t event_thread_stack_size = 64 * 1024;
 bool start_console_events(ConsoleEventHandler handler);
 
 // Whether the program has installed a handler of its own for the signal behind
@@ -113,6 +118,13 @@ void leave_exception_frame();
 void debugger_break();
 
 // ---- Process-wide odds and ends of start-up
+
+// A write to a pipe that nobody reads fails (POSIX: SIGPIPE becomes ignored
+// when it has its default action; an ignored one or a handler of the
+// program's stays), so that the write's failure is reported or passed over
+// instead of ending the process. Windows has no such signal: nothing to do.
+// Not signal-safe: start-up.
+void ignore_broken_pipes();
 
 // Asks the system not to show dialog boxes of its own for critical device
 // errors, program faults and files it cannot find. POSIX has none: nothing to do.

@@ -167,8 +167,10 @@ DiagnosticCode take_value(FreeReadState* state, bool after_repeat_count) {
     case '(':
       if (state->conditions & cond_pair_open) return syntax_error;
       unit->column = p + 1;
-      state->conditions |= cond_pair_open;
-      state->value_ended = true;  // a comma just after the parenthesis separates
+      // A comma just after the parenthesis separates, also when the comma
+      // before it was taken as a separator already.
+      state->conditions = (state->conditions | cond_pair_open) & ~std::uint32_t{cond_comma_taken};
+      state->value_ended = true;
       return search_goes_on;
     case ')':
       return syntax_error;

@@ -35,6 +35,7 @@ struct LogicalUnit {
   bool end_branch;
   bool read_only;
   bool disk_file;
+  bool stream;               // a pipe or FIFO: a line ends only at LF or at the end of the file
   bool truncate_pending;
   char* file_name;           // NUL-terminated full path; null until first connected
   platform::FileHandle handle;

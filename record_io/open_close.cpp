@@ -17,17 +17,24 @@ constexpr std::size_t path_area = 256;   // the full path must have fewer charac
 
 bool is_trimmed(char c) { return c == ' ' || c == '\0'; }
 
-}  // namespace
-
-DiagnosticCode for__compute_filename(const char* name, std::size_t name_length, char* out, std::size_t out_size) {
+// The name as given: its first name_limit characters without leading blanks
+// and trailing blanks or NULs; returns its length.
+std::size_t trim_name(const char* name, std::size_t name_length, char (&trimmed)[name_limit + 1]) {
   std::size_t length = name_length < name_limit ? name_length : name_limit;
   std::size_t first = 0;
   while (first < length && name[first] == ' ') ++first;
   while (length > first && is_trimmed(name[length - 1])) --length;
-  char trimmed[name_limit + 1];
   std::size_t trimmed_length = length - first;
   std::memcpy(trimmed, name + first, trimmed_length);
   trimmed[trimmed_length] = '\0';
+  return trimmed_length;
+}
+
+}  // namespace
+
+DiagnosticCode for__compute_filename(const char* name, std::size_t name_length, char* out, std::size_t out_size) {
+  char trimmed[name_limit + 1];
+  std::size_t trimmed_length = trim_name(name, name_length, trimmed);
 
   // The full path replaces the name when it fits; otherwise the name is used
   // as it stands.
@@ -60,7 +67,11 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
   if (unit->file_name == nullptr) return severe_code(err_no_memory);
   std::memcpy(unit->file_name, path, path_length + 1);
 
-  if (platform::is_invalid_name(path)) return severe_code(err_file_name);
+  // Only the name as given is checked: the working directory joined in front
+  // of it may hold any character.
+  char given[name_limit + 1];
+  trim_name(name, name_length, given);
+  if (platform::is_invalid_name(given)) return severe_code(err_file_name);
 
   std::uint32_t error = 0;
   platform::FileHandle handle = platform::open_file(path, platform::Access::read_write, &error);
@@ -81,6 +92,7 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
     unit->disk_file = true;
     unit->truncate_pending = true;
   }
+  unit->stream = platform::is_stream(handle);
   unit->record_buffer = static_cast<char*>(for__get_vm(initial_buffer_capacity + record_buffer_slack));
   if (unit->record_buffer == nullptr) return severe_code(err_no_memory);
   unit->buffer_capacity = initial_buffer_capacity;

@@ -77,16 +77,16 @@ DiagnosticCode for__get_su(LogicalUnit* unit) {
     }
     char* fresh = buffer + count;
     count += got;
-    // A short read that does not end a line ends the file's last line.
-    if (got < room && buffer[count - 1] != '\n') buffer[count++] = '\n';
+    // A short read that does not end a line ends the file's last line; on a
+    // pipe it is only the part written so far, and the line goes on.
+    if (got < room && !unit->stream && buffer[count - 1] != '\n') buffer[count++] = '\n';
     auto* lf = static_cast<char*>(std::memchr(fresh, '\n', count - static_cast<std::uint32_t>(fresh - buffer)));
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;
       unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - buffer);
       return make_current(unit, buffer, lf);
     }
+    // The buffer grows once it is full (at the top of the loop).
     unit->read_ahead_count = count;
-    if (!grow_buffer(unit)) return severe_code(err_record_too_long);
-    buffer = unit->record_buffer;
   }
 }

@@ -45,8 +45,14 @@ DiagnosticCode for__put_sf(LogicalUnit* unit) {
   char* record = unit->record_buffer;
   record[length] = '\r';
   record[length + 1] = '\n';
-  std::uint32_t error = platform::write_file(unit->handle, record, length + 2);
-  if (error != 0) return for__system_failure(unit, error, err_write);
+  std::uint32_t written = 0;
+  std::uint32_t error = platform::write_file(unit->handle, record, length + 2, &written);
+  if (error != 0) {
+    // A record is whole or absent: a part already written is cut off again.
+    // Should the cut fail too, the write's error is the one reported.
+    if (written > 0 && unit->disk_file) platform::cut_back(unit->handle, written);
+    return for__system_failure(unit, error, err_write);
+  }
   if (unit->truncate_pending) {
     error = platform::cut_file(unit->handle);
     unit->truncate_pending = false;

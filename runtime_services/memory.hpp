@@ -13,3 +13,6 @@ void for__close_heap();
 
 // Test hook: the next `count` requests after `after` more succeed fail.
 void for__fail_vm_after(long after, long count);
+
+// Test hook: every request of at_least to at_most bytes fails (0, 0: none).
+void for__fail_vm_sizes(std::size_t at_least, std::size_t at_most);

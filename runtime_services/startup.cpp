@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "platform/process.hpp"
 #include "platform/signals.hpp"
 #include "runtime_services/console_events.hpp"
 #include "runtime_services/env_switch.hpp"
@@ -26,6 +27,10 @@ std::atomic<bool> started;
 // Not signal-safe: start-up.
 void for_rtl_init_() {
   if (started.exchange(true)) return;
+  // Before any file is opened: no file may take a standard stream's number.
+  platform::open_closed_standard_streams();
+  // A diagnostic written to a pipe nobody reads is lost; the status stands.
+  platform::ignore_broken_pipes();
   // Absent when a piece cannot be had: the run proceeds without it.
   for__l_excpt_info = for__create_excpt_info();
   platform::start_console_events(for__console_event_handler);

@@ -2,7 +2,9 @@
 // Start-up, the exception handling around the run, and the end of the entry
 // routine.
 
-// Start-up: the exception information block, the console event handler, the
+// Start-up: the standard streams opened on the null device where they are
+// closed, broken pipes made write failures, the exception information block,
+// the console event handler, the
 // error dialogs switch, the floating-point environment and the processor
 // exception handler. Reached from the process's initialisers and again from
 // the entry routine; only the first call acts.

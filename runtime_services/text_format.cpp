@@ -14,7 +14,11 @@ struct Output {
     ++used;
   }
   void put_padding(char c, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) put(c);
+    // Past the end of out only the count grows, however large it is.
+    std::size_t fitting = used + 1 < size ? size - 1 - used : 0;
+    if (fitting > count) fitting = count;
+    for (std::size_t i = 0; i < fitting; ++i) out[used++] = c;
+    used += count - fitting;
   }
 };
 
@@ -31,6 +35,24 @@ void put_field(Output& output, const char* text, std::size_t length, bool left, 
     output.put_padding(pad, padding);
   }
   for (std::size_t i = 0; i < length; ++i) output.put(text[i]);
+  if (left) output.put_padding(' ', padding);
+}
+
+// Signal-safe. A number: its sign and digits in text, with zeros leading
+// zeros of its precision between them.
+void put_number(Output& output, const char* text, std::size_t length, std::size_t zeros, bool left, std::size_t width,
+                char pad) {
+  if (zeros == 0) {
+    put_field(output, text, length, left, width, pad);
+    return;
+  }
+  std::size_t sign = length > 0 && text[0] == '-' ? 1 : 0;
+  std::size_t total = length + zeros;
+  std::size_t padding = width > total ? width - total : 0;
+  if (!left) output.put_padding(' ', padding);
+  if (sign != 0) output.put('-');
+  output.put_padding('0', zeros);
+  for (std::size_t i = sign; i < length; ++i) output.put(text[i]);
   if (left) output.put_padding(' ', padding);
 }
 
@@ -112,9 +134,11 @@ std::size_t for__format_text(char* out, std::size_t out_size, const char* format
         } while (magnitude != 0);
         std::size_t length = 0;
         if (negative) digits[length++] = '-';
-        for (std::size_t zeros = count; has_precision && zeros < precision && length < 20; ++zeros) digits[length++] = '0';
+        // The zeros a precision asks for are put out, not kept: a precision
+        // may be as large as any number, the array only holds the digits.
+        std::size_t zeros = has_precision && precision > count ? precision - count : 0;
         while (count > 0) digits[length++] = reversed[--count];
-        put_field(output, digits, length, left, width, has_precision ? ' ' : pad);
+        put_number(output, digits, length, zeros, left, width, has_precision ? ' ' : pad);
         break;
       }
       case '\0':

@@ -257,6 +257,10 @@ TEST_F(FreeFormat, ParenthesisedPairs) {
           {"(1.5\n  ,-2.5E3) 4\n", "rr", "1.5 4"},
           {"( 1.5 ,+2.D1)\n", "r", "1.5"},
           {"(,1.5,2.5) 3\n", "rr", "1.5 3"},  // a comma after the parenthesis separates
+          // ... also when the comma before the parenthesis separated already.
+          {"5 0 0 1 2 3,(,7,8)\n", "iiiiiiii", "5 0 0 1 2 3 7 8"},
+          {"1,(\n,2)\n", "ii", "1 2"},
+          {"1,(,,2)\n", "iii", "1 = 2"},
           {"(1.5, 2.5)\n", "r", "1.5", {59, all_items}},
           {"(1.5,2.5\n", "r", "1.5", {59, all_items}},
           {"(1,2)\n", "ii", "1 2"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.hpp"
+#include "platform/test_hooks.hpp"
 #include "record_io/record_writer.hpp"
 #include "record_io/statement_end.hpp"
 #include "support/unit_fixture.hpp"

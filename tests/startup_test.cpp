@@ -3,8 +3,8 @@
 //
 // The raw data file is a FIFO: the test feeds whole blocks, waits until their
 // records are in the times file, and sends the signal while the program waits
-// for more input. The program opens the FIFO for reading and writing, so it
-// never sees end of file and always waits.
+// for more input. The test holds its end of the FIFO open until the program
+// has ended, so the program never sees end of file and always waits.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/posix/posix_errors.hpp"
+#include "platform/test_hooks.hpp"
 
 namespace platform {
 namespace {
@@ -18,6 +19,10 @@ namespace {
 std::uint32_t write_chunk_limit = 0;
 // Test hook: how many writes still make no progress (see write_file).
 std::uint32_t stalled_writes = 0;
+// Test hooks (see test_hooks.hpp): bytes left before writes fail, reads left
+// before reads fail; negative: off.
+std::int64_t write_bytes_before_failure = -1;
+std::int64_t reads_before_failure = -1;
 
 // Others may read a connected file, not write it: an open-file-description
 // lock over the whole file, exclusive for read-write, shared for read-only.
@@ -33,9 +38,80 @@ bool take_sharing_lock(int fd, Access access) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// FIFOs connected but not opened yet: the descriptor that holds the number
+// (an O_PATH descriptor of the FIFO, which neither reads nor writes) and the
+// path for the open at the first transfer.
+struct PendingFifo {
+  int fd;
+  Access access;
+  char path[1024];
+};
+constexpr int pending_fifo_limit = 8;
+PendingFifo pending_fifos[pending_fifo_limit];
+int pending_fifo_count = 0;
+
+PendingFifo* find_pending_fifo(int fd) {
+  for (int i = 0; i < pending_fifo_count; ++i) {
+    if (pending_fifos[i].fd == fd) return &pending_fifos[i];
+  }
+  return nullptr;
+}
+
+void forget_pending_fifo(PendingFifo* entry) { *entry = pending_fifos[--pending_fifo_count]; }
+
+FileHandle connect_fifo(const char* path, Access access, std::uint32_t* error) {
+  // The permission a FIFO's open would need is asked now, so that one that may
+  // only be read is connected for reading, as a file would be.
+  int wanted = access == Access::read_write ? R_OK | W_OK : R_OK;
+  std::size_t length = std::strlen(path);
+  if (faccessat(AT_FDCWD, path, wanted, AT_EACCESS) != 0 || length >= sizeof pending_fifos[0].path ||
+      pending_fifo_count == pending_fifo_limit) {
+    *error = length >= sizeof pending_fifos[0].path ? ENAMETOOLONG
+             : pending_fifo_count == pending_fifo_limit ? EMFILE
+                                                        : static_cast<std::uint32_t>(errno);
+    return no_handle;
+  }
+  int fd;
+  do {
+    fd = ::open(path, O_PATH | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = static_cast<std::uint32_t>(errno);
+    return no_handle;
+  }
+  PendingFifo& entry = pending_fifos[pending_fifo_count++];
+  entry.fd = fd;
+  entry.access = access;
+  std::memcpy(entry.path, path, length + 1);
+  return fd;
+}
+
+// Opens a pending FIFO for the direction of its first transfer, under the
+// number it holds; 0 or the system error. The open waits for the other end.
+std::uint32_t open_pending_fifo(int fd, int direction) {
+  PendingFifo* entry = find_pending_fifo(fd);
+  if (entry == nullptr) return 0;
+  int opened;
+  do {
+    opened = ::open(entry->path, direction | O_CLOEXEC | O_NOCTTY);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return static_cast<std::uint32_t>(errno);
+  int moved;
+  do {
+    moved = ::dup3(opened, fd, O_CLOEXEC);
+  } while (moved < 0 && errno == EINTR);
+  int move_error = errno;
+  ::close(opened);
+  if (moved < 0) return static_cast<std::uint32_t>(move_error);
+  forget_pending_fifo(entry);
+  return 0;
+}
+
 }  // namespace
 
 FileHandle open_file(const char* path, Access access, std::uint32_t* error) {
+  struct stat named;
+  if (::stat(path, &named) == 0 && S_ISFIFO(named.st_mode)) return connect_fifo(path, access, error);
   int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
@@ -147,7 +223,24 @@ bool is_disk_file(FileHandle handle) {
   return fstat(static_cast<int>(handle), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool is_stream(FileHandle handle) {
+  struct stat info;
+  return fstat(static_cast<int>(handle), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
+  if (pending_fifo_count != 0) {
+    std::uint32_t error = open_pending_fifo(static_cast<int>(handle), O_RDONLY);
+    if (error != 0) {
+      *got = 0;
+      return error;
+    }
+  }
+  if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
+    reads_before_failure = 0;
+    *got = 0;
+    return EIO;
+  }
   for (;;) {
     ssize_t done = ::read(static_cast<int>(handle), buffer, size);
     if (done >= 0) {
@@ -164,12 +257,23 @@ std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std
 // End of file is a read of 0 bytes here, never an error.
 bool is_end_of_file_error(std::uint32_t) { return false; }
 
-std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size) {
+std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
+  std::uint32_t ignored = 0;
+  if (written == nullptr) written = &ignored;
+  *written = 0;
   // A record is written whole: a short write is continued; one that makes no
   // progress would otherwise spin forever, so it is a failure.
+  if (pending_fifo_count != 0) {
+    std::uint32_t error = open_pending_fifo(static_cast<int>(handle), O_WRONLY);
+    if (error != 0) return error;
+  }
   while (size > 0) {
     std::uint32_t request = size;
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
+    if (write_bytes_before_failure >= 0) {
+      if (write_bytes_before_failure == 0) return ENOSPC;
+      if (request > write_bytes_before_failure) request = static_cast<std::uint32_t>(write_bytes_before_failure);
+    }
     ssize_t done = 0;
     if (stalled_writes > 0) {
       --stalled_writes;
@@ -181,8 +285,10 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
       return static_cast<std::uint32_t>(errno);
     }
     if (done == 0) return EIO;
+    if (write_bytes_before_failure >= 0) write_bytes_before_failure -= done;
     data += done;
     size -= static_cast<std::uint32_t>(done);
+    *written += static_cast<std::uint32_t>(done);
   }
   return 0;
 }
@@ -197,7 +303,25 @@ std::uint32_t cut_file(FileHandle handle) {
   return 0;
 }
 
+std::uint32_t cut_back(FileHandle handle, std::uint32_t count) {
+  int fd = static_cast<int>(handle);
+  off_t position = lseek(fd, -static_cast<off_t>(count), SEEK_CUR);
+  if (position < 0) return static_cast<std::uint32_t>(errno);
+  while (ftruncate(fd, position) != 0) {
+    if (errno != EINTR) return static_cast<std::uint32_t>(errno);
+  }
+  return 0;
+}
+
 std::uint32_t close_file(FileHandle handle) {
+  if (PendingFifo* entry = find_pending_fifo(static_cast<int>(handle))) {
+    // Never used: a reader waiting for a writer gets its end of file.
+    if (entry->access == Access::read_write) {
+      int writer = ::open(entry->path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      if (writer >= 0) ::close(writer);
+    }
+    forget_pending_fifo(entry);
+  }
   // On Linux the descriptor is gone even when close reports EINTR: never retry.
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return static_cast<std::uint32_t>(errno);
   return 0;
@@ -205,6 +329,12 @@ std::uint32_t close_file(FileHandle handle) {
 
 void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
 
+// ---- Test hooks (test_hooks.hpp)
+
 void set_stalled_writes(std::uint32_t count) { stalled_writes = count; }
+
+void set_write_failure_after(std::int64_t bytes) { write_bytes_before_failure = bytes; }
+
+void set_read_failure_after(std::int64_t reads) { reads_before_failure = reads; }
 
 }  // namespace platform

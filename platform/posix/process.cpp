@@ -116,6 +116,24 @@ namespace {
 std::atomic<void (*)(std::uint32_t)> exit_hook{nullptr};
 }  // namespace
 
+// Not signal-safe: start-up, before any other file is opened.
+void open_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_device;
+    do {
+      null_device = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    } while (null_device < 0 && errno == EINTR);
+    if (null_device < 0) return;
+    // The lower descriptors are open, so open took this number; any other is
+    // moved there.
+    if (null_device != fd) {
+      ::dup2(null_device, fd);
+      ::close(null_device);
+    }
+  }
+}
+
 // Signal-safe.
 [[noreturn]] void exit_process(std::uint32_t status) {
   if (auto hook = exit_hook.load()) hook(status);

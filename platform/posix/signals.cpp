@@ -26,6 +26,8 @@ constexpr std::uintptr_t stack_overflow_reach = 64 * 1024;
 constexpr std::uintptr_t stack_guard_gap = 1024 * 1024;
 
 ConsoleEventHandler console_handler;
+// The console signals taken by the event thread: those not ignored at launch.
+sigset_t taken_console_signals;
 ExceptionHandler exception_handler;
 struct sigaction previous_actions[exception_signal_count];
 std::uintptr_t main_stack_low;
@@ -41,11 +43,20 @@ sigset_t signal_set(int signal) {
   return set;
 }
 
-// Signal-safe.
+// Not signal-safe: start-up. A signal ignored when the process started (nohup,
+// trap '' INT) is no console event of this process: it is neither blocked
+// nor waited for, so that it stays ignored.
 sigset_t console_signal_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : console_signals) sigaddset(&set, signal);
+  for (int signal : console_signals) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaddset(&set, signal);
+  }
   return set;
 }
 
@@ -214,7 +225,7 @@ void on_processor_exception(int signal, siginfo_t* info, void* context) {
 // handler; it takes the event signals with sigwait and runs the handler as
 // ordinary code.
 void* console_event_thread(void*) {
-  sigset_t wanted = console_signal_set();
+  sigset_t wanted = taken_console_signals;
   for (;;) {
     int signal = 0;
     if (sigwait(&wanted, &signal) != 0) continue;
@@ -231,6 +242,12 @@ void* console_event_thread(void*) {
 bool start_console_events(ConsoleEventHandler handler) {
   console_handler = handler;
   sigset_t events = console_signal_set();
+  taken_console_signals = events;
+  bool none_taken = true;
+  for (int signal : console_signals) {
+    if (sigismember(&events, signal) == 1) none_taken = false;
+  }
+  if (none_taken) return true;
   pthread_sigmask(SIG_BLOCK, &events, nullptr);
   // The event thread starts with every signal blocked: it takes its own with
   // sigwait, and no other signal is delivered to it.
@@ -241,6 +258,9 @@ bool start_console_events(ConsoleEventHandler handler) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  // The default stack size follows the stack limit and may be more than the
+  // address space left; the event thread needs little.
+  pthread_attr_setstacksize(&attributes, event_thread_stack_size);
   pthread_t thread;
   int started = pthread_create(&thread, &attributes, console_event_thread, nullptr);
   pthread_attr_destroy(&attributes);
@@ -323,6 +343,17 @@ void leave_exception_frame() {
 
 // Signal-safe.
 void debugger_break() { raise(SIGTRAP); }
+
+// Not signal-safe: start-up.
+void ignore_broken_pipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
 
 // Signal-safe.
 void suppress_error_dialogs() {}

@@ -3,6 +3,7 @@
 #include "platform/stack_walk.hpp"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -86,6 +87,29 @@ _Unwind_Reason_Code on_frame(_Unwind_Context* context, void* argument) {
   return _URC_NO_REASON;
 }
 
+// The main program's base address and the file name of its image, found
+// once by prepare_stack_walk (or at the first lookup).
+const void* main_image_base;
+char main_image_file[256];
+
+// The loader names the main program by what it was started as (argument
+// zero, which exec -a or a symbolic link chooses); the image itself is
+// /proc/self/exe. Signal-safe: dladdr, getauxval and readlink.
+void find_main_image() {
+  Dl_info info;
+  auto headers = getauxval(AT_PHDR);
+  if (headers != 0 && dladdr(reinterpret_cast<void*>(headers), &info) != 0) main_image_base = info.dli_fbase;
+  char path[1024];
+  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return;
+  path[length] = '\0';
+  const char* name = std::strrchr(path, '/');
+  name = name != nullptr ? name + 1 : path;
+  std::size_t name_length = std::strlen(name);
+  if (name_length >= sizeof main_image_file) return;
+  std::memcpy(main_image_file, name, name_length + 1);
+}
+
 // Signal-safe.
 bool visit_nothing(const StackFrame&, void*) { return true; }
 
@@ -123,16 +147,14 @@ bool image_name(std::uintptr_t address, char* out, std::size_t out_size) {
   if (out_size == 0) return false;
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(address), &info) == 0) return false;
-  if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
-    copy_base_name(info.dli_fname, out, out_size);
+  if (main_image_file[0] == '\0') find_main_image();
+  if (main_image_file[0] != '\0' && (info.dli_fbase == main_image_base || info.dli_fname == nullptr ||
+                                     info.dli_fname[0] == '\0')) {
+    copy_base_name(main_image_file, out, out_size);
     return true;
   }
-  // The loader names the main program by its argument zero, or not at all.
-  char path[1024];
-  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return false;
-  path[length] = '\0';
-  copy_base_name(path, out, out_size);
+  if (info.dli_fname == nullptr || info.dli_fname[0] == '\0') return false;
+  copy_base_name(info.dli_fname, out, out_size);
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/test_hooks.hpp"
+
 namespace platform {
 namespace {
 
@@ -14,6 +16,10 @@ namespace {
 std::uint32_t write_chunk_limit = 0;
 // Test hook: how many writes still make no progress (see write_file).
 std::uint32_t stalled_writes = 0;
+// Test hooks (see test_hooks.hpp): bytes left before writes fail, reads left
+// before reads fail; negative: off.
+std::int64_t write_bytes_before_failure = -1;
+std::int64_t reads_before_failure = -1;
 
 HANDLE to_handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -85,7 +91,14 @@ std::size_t full_path(const char* name, char* out, std::size_t out_size) {
 
 bool is_disk_file(FileHandle handle) { return GetFileType(to_handle(handle)) == FILE_TYPE_DISK; }
 
+bool is_stream(FileHandle handle) { return GetFileType(to_handle(handle)) == FILE_TYPE_PIPE; }
+
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
+  if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
+    reads_before_failure = 0;
+    *got = 0;
+    return ERROR_READ_FAULT;
+  }
   DWORD done = 0;
   SetLastError(0);
   if (!ReadFile(to_handle(handle), buffer, size, &done, nullptr)) {
@@ -99,12 +112,19 @@ std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std
 // ReadFile reports a handle at end of file with ERROR_HANDLE_EOF.
 bool is_end_of_file_error(std::uint32_t error) { return error == ERROR_HANDLE_EOF; }
 
-std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size) {
+std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size, std::uint32_t* written) {
+  std::uint32_t ignored = 0;
+  if (written == nullptr) written = &ignored;
+  *written = 0;
   // A record is written whole: a short write is continued; one that makes no
   // progress would otherwise spin forever, so it is a failure.
   while (size > 0) {
     std::uint32_t request = size;
     if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
+    if (write_bytes_before_failure >= 0) {
+      if (write_bytes_before_failure == 0) return ERROR_DISK_FULL;
+      if (request > write_bytes_before_failure) request = static_cast<std::uint32_t>(write_bytes_before_failure);
+    }
     DWORD done = 0;
     SetLastError(0);
     if (stalled_writes > 0) {
@@ -113,13 +133,23 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
       return last_error_or(ERROR_WRITE_FAULT);
     }
     if (done == 0) return last_error_or(ERROR_WRITE_FAULT);
+    if (write_bytes_before_failure >= 0) write_bytes_before_failure -= done;
     data += done;
     size -= done;
+    *written += done;
   }
   return 0;
 }
 
 std::uint32_t cut_file(FileHandle handle) {
+  if (!SetEndOfFile(to_handle(handle))) return last_error_or(ERROR_WRITE_FAULT);
+  return 0;
+}
+
+std::uint32_t cut_back(FileHandle handle, std::uint32_t count) {
+  LARGE_INTEGER move;
+  move.QuadPart = -static_cast<LONGLONG>(count);
+  if (!SetFilePointerEx(to_handle(handle), move, nullptr, FILE_CURRENT)) return last_error_or(ERROR_SEEK);
   if (!SetEndOfFile(to_handle(handle))) return last_error_or(ERROR_WRITE_FAULT);
   return 0;
 }
@@ -131,6 +161,12 @@ std::uint32_t close_file(FileHandle handle) {
 
 void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
 
+// ---- Test hooks (test_hooks.hpp)
+
 void set_stalled_writes(std::uint32_t count) { stalled_writes = count; }
+
+void set_write_failure_after(std::int64_t bytes) { write_bytes_before_failure = bytes; }
+
+void set_read_failure_after(std::int64_t reads) { reads_before_failure = reads; }
 
 }  // namespace platform

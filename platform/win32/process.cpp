@@ -106,6 +106,10 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
   return true;
 }
 
+// Not signal-safe: start-up. Files are reached by handles, not by the lowest
+// free number: nothing to do.
+void open_closed_standard_streams() {}
+
 // Signal-safe. The whole 32-bit status reaches the parent.
 namespace {
 // Test hook (see set_exit_hook).

@@ -244,6 +244,9 @@ void leave_exception_frame() {
 void debugger_break() { DebugBreak(); }
 
 // Signal-safe.
+void ignore_broken_pipes() {}
+
+// Signal-safe.
 void suppress_error_dialogs() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }
 
 // Not signal-safe: start-up. The C library's control word covers the x87

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/test_hooks.hpp"
 #include "platform/process.hpp"
 #include "platform/stack_walk.hpp"
 #include "support/unit_fixture.hpp"

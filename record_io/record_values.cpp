@@ -142,6 +142,23 @@ inline bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsign
     signs &= signs - 1;
   }
   const std::uint64_t letters = m.exponent & token;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The form numbers written by an E edit have, d.ddddddE+dd, in one step.
+    const std::uint64_t first = std::uint64_t{1} << s;
+    if (te - s == 12 && (m.point & token) == first << 1 && letters == first << 8 && signs == first << 9) {
+      const std::uint64_t word = load_word(w + s);
+      const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
+      const auto mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
+      int exponent = (w[s + 10] - '0') * 10 + (w[s + 11] - '0');
+      if (w[s + 9] == '-') exponent = -exponent;
+      float real = 0.0f;
+      if (!scale_exactly(mantissa, exponent - 6, &real)) return false;
+      out->real = negative ? -real : real;
+      out->integer = 0;
+      out->usable = usable_as_real;
+      return true;
+    }
+  }
   unsigned mantissa_end = te;
   if (letters != 0) {
     if ((letters & (letters - 1)) != 0) return false;

@@ -123,6 +123,15 @@ inline bool scale_exactly(std::uint64_t mantissa, int scale, float* result) {
 }
 
 
+// The sign applied by its bit, without a branch.
+inline float with_sign(float value, bool negative) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits ^= static_cast<std::uint32_t>(negative) << 31;
+  std::memcpy(&value, &bits, sizeof bits);
+  return value;
+}
+
 inline std::uint64_t load_word(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -133,14 +142,11 @@ inline std::uint64_t load_word(const char* p) {
 // points or exponent letters: its value, or false. Bit positions are below 64.
 inline bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
   const std::uint64_t token = (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1);
+  // Without a branch: signs come in no order a predictor could learn.
   std::uint64_t signs = m.sign & token;
-  unsigned s = ts;
-  bool negative = false;
-  if (signs & (std::uint64_t{1} << ts)) {
-    negative = w[ts] == '-';
-    ++s;
-    signs &= signs - 1;
-  }
+  const unsigned s = ts + static_cast<unsigned>((signs >> ts) & 1u);
+  const bool negative = w[ts] == '-';
+  signs &= ~(std::uint64_t{1} << ts);
   const std::uint64_t letters = m.exponent & token;
   if constexpr (std::endian::native == std::endian::little) {
     // The form numbers written by an E edit have, d.ddddddE+dd, in one step.
@@ -153,7 +159,7 @@ inline bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsign
       if (w[s + 9] == '-') exponent = -exponent;
       float real = 0.0f;
       if (!scale_exactly(mantissa, exponent - 6, &real)) return false;
-      out->real = negative ? -real : real;
+      out->real = with_sign(real, negative);
       out->integer = 0;
       out->usable = usable_as_real;
       return true;
@@ -209,7 +215,7 @@ inline bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsign
   float real = 0.0f;
   if (scale_exactly(mantissa, exponent - static_cast<int>(fraction_digits), &real)) {
     usable |= usable_as_real;
-    if (negative) real = -real;
+    real = with_sign(real, negative);
   }
   std::int32_t integer = 0;
   if (letters == 0 && points == 0 && mantissa <= (negative ? 2147483648u : 2147483647u)) {

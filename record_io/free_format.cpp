@@ -165,8 +165,14 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   if (code != 0) return for__io_return_unitless(code, unit_number, branches);
   context->unit = unit;
   FreeReadState* state = &unit->free_state;
-  *state = FreeReadState{};
+  // Only what a statement reads before it sets it: the value's text is set
+  // by every search before it is used.
   state->unit = unit;
+  state->quote_buffer = nullptr;
+  state->repeat_left = 0;
+  state->failure = 0;
+  state->conditions = 0;
+  state->value_ended = false;
   record_values::forget_prepared(unit);
   // Every statement begins with a new record; what the previous one left
   // unread is passed over.

@@ -13,7 +13,6 @@ namespace record_values {
 namespace {
 
 bool general_only = false;
-std::uint64_t taken_count = 0;
 
 inline std::uint64_t bits_below(unsigned b) { return b >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1; }
 inline unsigned first_bit(std::uint64_t bits) { return static_cast<unsigned>(std::countr_zero(bits)); }
@@ -309,7 +308,9 @@ inline void store(const ValueItem* item, const PreparedValue* value) {
 
 }  // namespace
 
-Taken take_prepared(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
+std::uint64_t values_taken = 0;
+
+Taken take_prepared_slowly(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
   if (general_only) return Taken::no;
   LogicalUnit* unit = state->unit;
   RecordValues* values = &unit->record_values;
@@ -327,7 +328,7 @@ Taken take_prepared(FreeReadState* state, const ValueItem* item, DiagnosticCode*
         unit->column = const_cast<char*>(value->end);
         state->value_ended = true;
         ++values->next;
-        ++taken_count;
+        ++values_taken;
         return Taken::yes;
       }
       if (value->end == unit->column) {  // the general path took it
@@ -354,7 +355,7 @@ Taken take_prepared(FreeReadState* state, const ValueItem* item, DiagnosticCode*
 
 void set_general_path_only(bool only) { general_only = only; }
 bool general_path_only() { return general_only; }
-std::uint64_t prepared_values_taken() { return taken_count; }
+std::uint64_t prepared_values_taken() { return values_taken; }
 
 bool scale_to_float(std::uint64_t mantissa, int scale, float* result) {
   return scale_exactly(mantissa, scale, result);

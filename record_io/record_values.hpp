@@ -10,6 +10,7 @@
 // numbers the exact conversion below cannot do, every failure) ends the
 // preparation there, and the general path takes the value as it always did.
 #include <cstdint>
+#include <cstring>
 
 #include "record_io/free_read_state.hpp"
 #include "record_io/logical_unit.hpp"
@@ -37,7 +38,34 @@ inline void forget_prepared(LogicalUnit* unit) {
 // item, from the same column; failed: a failure of the record layer while
 // reading the next record (in *code), which ends the statement.
 // Call only when no repeat form, slash or pair is pending.
-Taken take_prepared(FreeReadState* state, const ValueItem* item, DiagnosticCode* code);
+Taken take_prepared_slowly(FreeReadState* state, const ValueItem* item, DiagnosticCode* code);
+
+extern std::uint64_t values_taken;
+
+// The short path: the next prepared value stands at the column and suits
+// the item. (Nothing is ever prepared while the general path is forced.)
+inline Taken take_prepared(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
+  LogicalUnit* unit = state->unit;
+  RecordValues* values = &unit->record_values;
+  if (values->next < values->count) {
+    const PreparedValue* value = &values->values[values->next];
+    if (value->from == unit->column && values->record_end == unit->record_end) {
+      if (item->type == ValueType::real4 && (value->usable & usable_as_real) != 0) {
+        std::memcpy(item->address, &value->real, sizeof value->real);
+      } else if (item->type == ValueType::integer4 && (value->usable & usable_as_integer) != 0) {
+        std::memcpy(item->address, &value->integer, sizeof value->integer);
+      } else {
+        return Taken::no;  // the general path takes this very value
+      }
+      unit->column = const_cast<char*>(value->end);
+      state->value_ended = true;
+      ++values->next;
+      ++values_taken;
+      return Taken::yes;
+    }
+  }
+  return take_prepared_slowly(state, item, code);
+}
 
 // The exact conversion the path uses: mantissa * 10^scale rounded to the
 // nearest 4-byte real; false when it cannot decide (mantissa of 2^53 or

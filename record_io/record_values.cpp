@@ -137,9 +137,34 @@ inline std::uint64_t load_word(const char* p) {
   return word;
 }
 
+// The form numbers written by an E edit have, [sign]d.ddddddE+dd, in one
+// step and with few registers; false leaves the text to convert_token.
+inline bool convert_e_form(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const unsigned s = ts + static_cast<unsigned>((m.sign >> ts) & 1u);
+  if (te - s != 12) return false;
+  const std::uint64_t first = std::uint64_t{1} << s;
+  const std::uint64_t token = (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1);
+  if ((m.point & token) != first << 1 || (m.exponent & token) != first << 8 ||
+      (m.sign & token & ~(std::uint64_t{1} << ts)) != first << 9) {
+    return false;
+  }
+  const std::uint64_t word = load_word(w + s);
+  const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
+  const auto mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
+  int exponent = (w[s + 10] - '0') * 10 + (w[s + 11] - '0');
+  if (w[s + 9] == '-') exponent = -exponent;
+  float real = 0.0f;
+  if (!scale_exactly(mantissa, exponent - 6, &real)) return false;
+  out->real = with_sign(real, w[ts] == '-');
+  out->integer = 0;
+  out->usable = usable_as_real;
+  return true;
+}
+
 // The token [ts, te) of the window w, whose bytes are all digits, signs,
 // points or exponent letters: its value, or false. Bit positions are below 64.
-inline bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
+[[gnu::noinline]] bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
   const std::uint64_t token = (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1);
   // Without a branch: signs come in no order a predictor could learn.
   std::uint64_t signs = m.sign & token;
@@ -147,23 +172,6 @@ inline bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsign
   const bool negative = w[ts] == '-';
   signs &= ~(std::uint64_t{1} << ts);
   const std::uint64_t letters = m.exponent & token;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The form numbers written by an E edit have, d.ddddddE+dd, in one step.
-    const std::uint64_t first = std::uint64_t{1} << s;
-    if (te - s == 12 && (m.point & token) == first << 1 && letters == first << 8 && signs == first << 9) {
-      const std::uint64_t word = load_word(w + s);
-      const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
-      const auto mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
-      int exponent = (w[s + 10] - '0') * 10 + (w[s + 11] - '0');
-      if (w[s + 9] == '-') exponent = -exponent;
-      float real = 0.0f;
-      if (!scale_exactly(mantissa, exponent - 6, &real)) return false;
-      out->real = with_sign(real, negative);
-      out->integer = 0;
-      out->usable = usable_as_real;
-      return true;
-    }
-  }
   unsigned mantissa_end = te;
   if (letters != 0) {
     if ((letters & (letters - 1)) != 0) return false;
@@ -286,7 +294,7 @@ void prepare(FreeReadState* state, RecordValues* values) {
       const unsigned te = first_bit(ends);
       if (!plain_block && (other & (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1)) != 0) return;
       PreparedValue* value = &values->values[values->count];
-      if (!convert_token(window, m, ts, te, value)) return;
+      if (!convert_e_form(window, m, ts, te, value) && !convert_token(window, m, ts, te, value)) return;
       value->from = from;
       value->end = window + te;
       from = window + te;

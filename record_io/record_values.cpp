@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "record_io/free_format_chars.hpp"
 #include "record_io/free_format_scan.hpp"
 #include "record_io/simd_classify.hpp"
 
@@ -162,6 +163,38 @@ inline bool convert_e_form(const char* w, const ByteMasks& m, unsigned ts, unsig
   return true;
 }
 
+// The E edit's form at p by words, with no classified block: [sign]
+// d.ddddddE+dd followed by the record end, a blank or a tab. Most raw data
+// records hold nothing else, and for them classifying the bytes costs more
+// than it saves. Returns one past the text, or null.
+inline const char* convert_e_form_at(const char* p, const char* end, PreparedValue* out) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  const bool negative = *p == '-';
+  const char* q = p + static_cast<int>(negative || *p == '+');
+  if (end - q < 12) return nullptr;
+  const std::uint64_t word = load_word(q);
+  // Digits everywhere but the point in the second byte.
+  const std::uint64_t high = (word & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
+  const std::uint64_t over = ((word & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+  if (free_format::nonzero_bytes(high | over) != 0x8000u || q[1] != '.' || (q[8] | 0x20) != 'e' ||
+      (q[9] != '+' && q[9] != '-')) {
+    return nullptr;
+  }
+  const unsigned tens = static_cast<unsigned char>(q[10] - '0');
+  const unsigned units = static_cast<unsigned char>(q[11] - '0');
+  if (tens > 9 || units > 9 || (end - q > 12 && !free_format::is_blank(q[12]))) return nullptr;
+  const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
+  const auto mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
+  int exponent = static_cast<int>(tens * 10 + units);
+  if (q[9] == '-') exponent = -exponent;
+  float real = 0.0f;
+  if (!scale_exactly(mantissa, exponent - 6, &real)) return nullptr;
+  out->real = with_sign(real, negative);
+  out->integer = 0;
+  out->usable = usable_as_real;
+  return q + 12;
+}
+
 // The token [ts, te) of the window w, whose bytes are all digits, signs,
 // points or exponent letters: its value, or false. Bit positions are below 64.
 [[gnu::noinline]] bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
@@ -249,8 +282,25 @@ void prepare(FreeReadState* state, RecordValues* values) {
   values->record_end = unit->record_end;
   const char* const end = unit->record_end;
   const char* from = unit->column;  // where the search for the next value begins
-  const char* window = from;
   bool ended = state->value_ended;
+  // Numbers in the E edit's form separated by blanks and tabs first, by words.
+  for (;;) {
+    const char* p = free_format::first_non_blank(const_cast<char*>(from), end);
+    if (p == end) {
+      values->blank_tail = from;
+      return;
+    }
+    PreparedValue* value = &values->values[values->count];
+    const char* after = convert_e_form_at(p, end, value);
+    if (after == nullptr) break;
+    value->from = from;
+    value->end = after;
+    from = after;
+    ended = true;
+    if (++values->count == prepared_capacity) return;
+  }
+  // Anything else by classified blocks.
+  const char* window = from;
   unsigned commas = 0;  // passed over since from
   for (;;) {
     ByteMasks m;

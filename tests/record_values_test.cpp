@@ -195,7 +195,7 @@ std::string random_value(std::mt19937& random, bool plain_only) {
     case 4: std::snprintf(text, sizeof text, "%.9e", x); break;
     case 5: std::snprintf(text, sizeof text, "%+.17g", x); break;
     case 6: std::snprintf(text, sizeof text, "%.0f", x); break;
-    case 7: std::snprintf(text, sizeof text, "%.3E", x * 1e15); break;
+    case 7: std::snprintf(text, sizeof text, random() % 2 ? "%.3E" : "%.6e", x * (random() % 2 ? 1e15 : 1.0)); break;
     case 8: return "";  // a null value between two commas
     case 9: return std::to_string(1 + random() % 3) + "*" + (random() % 2 ? "2.5" : "");
     case 10: return "/";

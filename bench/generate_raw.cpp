@@ -1,9 +1,14 @@
 // Writes a raw data file: a lead record, then blocks of two headers of eight
 // integers and a counted run of value rows of five reals.
-// Usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED > FILE
+// Usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED [LAYOUT] > FILE
+// LAYOUT of the value rows: E (five %14.6E fields, the default), F (five
+// %12.3f fields) or comma (shortest texts, %.7g, of varying magnitude and so
+// of varying width, separated by commas).
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,8 +27,12 @@ int uniform(int low, int high) { return low + static_cast<int>(next_random() % s
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED > FILE\n");
+  const char* layout = argc == 5 ? argv[4] : "E";
+  bool e_layout = std::strcmp(layout, "E") == 0;
+  bool f_layout = std::strcmp(layout, "F") == 0;
+  bool comma_layout = std::strcmp(layout, "comma") == 0;
+  if ((argc != 4 && argc != 5) || !(e_layout || f_layout || comma_layout)) {
+    std::fprintf(stderr, "usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED [E|F|comma] > FILE\n");
     return 2;
   }
   long blocks = std::atol(argv[1]);
@@ -40,7 +49,16 @@ int main(int argc, char** argv) {
     for (long row = 0; row < rows; ++row) {
       double v[5];
       for (double& x : v) x = (static_cast<double>(next_random() >> 11) / 9007199254740992.0 - 0.5) * 2.0e4;
-      std::printf("%14.6E%15.6E%15.6E%15.6E%15.6E\n", v[0], v[1], v[2], v[3], v[4]);
+      if (e_layout) {
+        std::printf("%14.6E%15.6E%15.6E%15.6E%15.6E\n", v[0], v[1], v[2], v[3], v[4]);
+      } else if (f_layout) {
+        std::printf("%12.3f%12.3f%12.3f%12.3f%12.3f\n", v[0], v[1], v[2], v[3], v[4]);
+      } else {
+        // Magnitudes from 1e-5 to 1e8: plain decimals of many widths, and
+        // exponent forms (lowercase e) at both ends.
+        for (double& x : v) x *= std::pow(10.0, uniform(-9, 4));
+        std::printf("%.7g,%.7g,%.7g,%.7g,%.7g\n", v[0], v[1], v[2], v[3], v[4]);
+      }
     }
   }
   return 0;

@@ -9,6 +9,7 @@
 #include "record_io/logical_unit.hpp"
 #include "record_io/numeric_text.hpp"
 #include "record_io/record_reader.hpp"
+#include "record_io/record_values.hpp"
 #include "record_io/statement_end.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/memory.hpp"
@@ -64,7 +65,14 @@ void store_integer(const ValueItem* item, std::int32_t value) {
 void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
 
 IoStatus transfer(FreeReadState* state, const ValueItem* item) {
-  // Most items of a raw data file are reals given as plain numbers.
+  // Most items of a raw data file are plain numbers: their values are
+  // prepared a record at a time.
+  if (state->repeat_left == 0 && (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
+    DiagnosticCode code = 0;
+    record_values::Taken taken = record_values::take_prepared(state, item, &code);
+    if (taken == record_values::Taken::yes) return item->last ? end_statement(state) : 0;
+    if (taken == record_values::Taken::failed) return end_with(state, code);
+  }
   if (item->type == ValueType::real4 && state->repeat_left == 0 &&
       (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
     float value;
@@ -157,8 +165,15 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   if (code != 0) return for__io_return_unitless(code, unit_number, branches);
   context->unit = unit;
   FreeReadState* state = &unit->free_state;
-  *state = FreeReadState{};
+  // Only what a statement reads before it sets it: the value's text is set
+  // by every search before it is used.
   state->unit = unit;
+  state->quote_buffer = nullptr;
+  state->repeat_left = 0;
+  state->failure = 0;
+  state->conditions = 0;
+  state->value_ended = false;
+  record_values::forget_prepared(unit);
   // Every statement begins with a new record; what the previous one left
   // unread is passed over.
   code = for__get_su(unit);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "record_io/logical_unit.hpp"
 #include "support/launch.hpp"
 #include "support/test_support.hpp"
 
@@ -155,9 +156,9 @@ TEST(FaultInjection, ReadThatFailsIs39WithTheSystemError) {
 }
 
 TEST(FaultInjection, NoMemoryForALongLineIs22) {
-  // The first growth of the record buffer asks for twice its 8192 bytes.
-  std::string raw = blocks(3) + std::string(9000, ' ') + "1 2 3 4 5 6 7 8\n" + block(3);
-  HookedRun run = run_hooked(raw, {"memory-fails-from=16384"});
+  // The first growth of the record buffer asks for twice its first size.
+  std::string raw = blocks(3) + std::string(initial_buffer_capacity + 100, ' ') + "1 2 3 4 5 6 7 8\n" + block(3);
+  HookedRun run = run_hooked(raw, {"memory-fails-from=" + std::to_string(2 * initial_buffer_capacity)});
   EXPECT_EQ(run.result.standard_error,
             "forrtl: severe (22): input record too long, unit 1, file @DIR@/ABCDE005.raw\r\r\n");
   EXPECT_EQ(run.result.exit_status, 22);

@@ -56,7 +56,7 @@ TEST_F(OpenClose, MissingFileIsCreatedEmptyAndRecordedByFullPath) {
   EXPECT_TRUE(unit->disk_file);
   EXPECT_TRUE(unit->truncate_pending);
   EXPECT_FALSE(unit->read_only);
-  EXPECT_EQ(unit->buffer_capacity, 8192u);
+  EXPECT_EQ(unit->buffer_capacity, initial_buffer_capacity);
   EXPECT_STREQ(unit->file_name, dir.file("new.txt").c_str());
   close_unit(1);
   EXPECT_TRUE(file_exists(dir.file("new.txt")));

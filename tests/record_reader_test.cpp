@@ -74,15 +74,15 @@ TEST_F(RecordReader, RecordAfterCtrlZLineIsStillThere) {
 }
 
 TEST_F(RecordReader, LongFirstLineDoublesTheBufferAsOftenAsNeeded) {
-  std::string line(20000, 'x');
+  std::string line(150000, 'x');
   line[0] = 'a';
-  line[19999] = 'z';
+  line[149999] = 'z';
   EXPECT_EQ(read_all(line + "\r\nshort\n"), (std::vector<std::string>{line, "short"}));
-  EXPECT_EQ(unit_record(1)->buffer_capacity, 32768u);
+  EXPECT_EQ(unit_record(1)->buffer_capacity, 4 * initial_buffer_capacity);
 }
 
 TEST_F(RecordReader, LinesAcrossTheReadBoundaryAreWhole) {
-  // Many lines of varying length, so that lines straddle every 8192-byte read.
+  // Many lines of varying length, so that lines straddle every read.
   std::string content;
   std::vector<std::string> expected;
   for (int i = 0; i < 3000; ++i) {
@@ -92,11 +92,11 @@ TEST_F(RecordReader, LinesAcrossTheReadBoundaryAreWhole) {
     content += line + (i % 3 == 0 ? "\r\n" : "\n");
   }
   EXPECT_EQ(read_all(content), expected);
-  EXPECT_EQ(unit_record(1)->buffer_capacity, 8192u);
+  EXPECT_EQ(unit_record(1)->buffer_capacity, initial_buffer_capacity);
 }
 
 TEST_F(RecordReader, LineLongerThanTheMemoryThatCanBeHadIsFailure22) {
-  write_file(dir.file("in.txt"), std::string(9000, 'x') + "\n");
+  write_file(dir.file("in.txt"), std::string(initial_buffer_capacity + 100, 'x') + "\n");
   ASSERT_EQ(open_unit(1, dir.file("in.txt")), 0);
   for__fail_vm_after(0, 1);
   EXPECT_EQ(for__get_su(unit_record(1)), severe_code(err_record_too_long));

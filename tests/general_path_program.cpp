@@ -1,0 +1,12 @@
+// The program with every free-format item forced onto the general path, for
+// the program-level comparison with the whole-record path.
+#include "extraction/run.hpp"
+#include "record_io/record_values.hpp"
+#include "runtime_services/startup.hpp"
+
+int main() {
+  record_values::set_general_path_only(true);
+  for_rtl_init_();
+  for__run_guarded(run_extraction);
+  for_rtl_finish_();
+}

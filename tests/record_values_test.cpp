@@ -1,0 +1,391 @@
+// The whole-record path of free-format input against the general path and
+// the exact conversions: single texts, the halfway points of 4-byte reals,
+// the byte classes of every implementation, random records read through a
+// unit, and whole runs of the program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "record_io/free_format.hpp"
+#include "record_io/numeric_text.hpp"
+#include "record_io/record_values.hpp"
+#include "record_io/simd_classify.hpp"
+#include "support/unit_fixture.hpp"
+
+using namespace test_support;
+
+namespace {
+
+std::uint32_t bits_of(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The path's value of one text, checked against the exact conversions; the
+// flags it was usable for.
+std::uint8_t check_text(const std::string& text) {
+  PreparedValue value{};
+  if (!record_values::convert_plain_number(text.data(), text.data() + text.size(), &value)) return 0;
+  if (value.usable & usable_as_real) {
+    float exact = 0.0f;
+    EXPECT_EQ(cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
+    EXPECT_EQ(bits_of(value.real), bits_of(exact)) << text << ": " << value.real << " against " << exact;
+  }
+  if (value.usable & usable_as_integer) {
+    std::int32_t exact = 0;
+    EXPECT_EQ(cvt_text_to_integer(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
+    EXPECT_EQ(value.integer, exact) << text;
+  }
+  return value.usable;
+}
+
+constexpr std::uint8_t none = 0;
+constexpr std::uint8_t real = usable_as_real;
+constexpr std::uint8_t both = usable_as_real | usable_as_integer;
+
+TEST(PlainNumber, TableOfTexts) {
+  struct Case {
+    const char* text;
+    std::uint8_t usable;
+  };
+  const Case cases[] = {
+      {"-9.433050E+03", real}, {"1.5", real}, {"12", both}, {"-0", both}, {"+007", both}, {"1e5", real},
+      {"1E-5", real}, {".5", real}, {"5.", real}, {"-2147483648", both}, {"2147483647", both},
+      {"2147483648", real}, {"-2147483649", real}, {"0.000000E+00", real}, {"-0.0", real},
+      {"1e22", real}, {"1e-22", real}, {"1.0e-22", none},  // the scale is -23
+      {"1e23", none}, {"9007199254740991", real}, {"9007199254740992", none},  // the mantissa is 2^53
+      {"16777217", usable_as_integer},  // exactly halfway between two 4-byte reals
+      {"12345678901234567890", none}, {"0.0000000000000000000001", none},  // more than 19 digits
+      {"15-1", none}, {"1.5+3", none}, {"1.5D3", none}, {"1.5d3", none}, {"1.5Q3", none}, {"1e", none},
+      {"1e+", none}, {"+", none}, {"-", none}, {".", none}, {"1.2.3", none}, {"1e5e", none}, {"e5", none},
+      {"1e+-5", none}, {"1e1234567890", none}, {"1e0005", real}, {"T", none}, {"1*5", none}, {"1/", none},
+      {"(1", none}, {"'1'", none}, {"1\r", none}, {"3.4028234E38", none}, {"1E-45", none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(check_text(c.text), c.usable) << c.text;
+}
+
+// Random mantissas of 1 to 19 digits, a point anywhere, exponents near the
+// limits of the path, both letters and every sign.
+TEST(PlainNumber, RandomTextsAgreeWithTheExactConversion) {
+  std::mt19937_64 random(20240613);
+  int usable = 0;
+  const int count = 200000;
+  for (int i = 0; i < count; ++i) {
+    std::string digits;
+    int length = 1 + static_cast<int>(random() % 19);
+    for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + random() % 10);
+    std::string text;
+    if (random() % 3 == 0) text += random() % 2 ? '-' : '+';
+    int point = static_cast<int>(random() % static_cast<std::uint64_t>(length + 2)) - 1;
+    for (int d = 0; d < length; ++d) {
+      if (d == point) text += '.';
+      text += digits[static_cast<std::size_t>(d)];
+    }
+    if (point == length) text += '.';
+    if (random() % 2) {
+      text += random() % 2 ? 'E' : 'e';
+      int exponent = static_cast<int>(random() % 61) - 30;
+      if (exponent < 0) {
+        text += '-';
+      } else if (random() % 2) {
+        text += '+';
+      }
+      if (random() % 4 == 0) text += '0';
+      text += std::to_string(std::abs(exponent));
+    }
+    if (check_text(text) & usable_as_real) ++usable;
+  }
+  EXPECT_GT(usable, count / 3);
+}
+
+// Texts on both sides of the points halfway between neighbouring 4-byte
+// reals, written with 7 to 17 digits: the last digit decides the rounding.
+TEST(PlainNumber, TextsNearHalfwayPointsRoundAsTheExactConversion) {
+  std::mt19937 random(77);
+  int usable = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
+                           static_cast<int>(random() % 190) - 70);
+    float high = std::nextafter(low, INFINITY);
+    double halfway = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    for (int digits = 7; digits <= 17; ++digits) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.*e", digits - 1, halfway);
+      std::string t = text;
+      if (check_text(t) & usable_as_real) ++usable;
+      // One unit of the last digit either way.
+      std::string mantissa = t.substr(0, t.find('e'));
+      std::string exponent = t.substr(t.find('e'));
+      for (int step : {-1, 1}) {
+        std::string m = mantissa;
+        std::size_t last = m.size() - 1;
+        int d = m[last] - '0' + step;
+        if (d < 0 || d > 9) continue;
+        m[last] = static_cast<char>('0' + d);
+        if (check_text(m + exponent) & usable_as_real) ++usable;
+      }
+    }
+  }
+  EXPECT_GT(usable, 100000);
+}
+
+// Mantissas at the path's limit, 2^53 - 1, and scales at its limit, +-22.
+TEST(PlainNumber, ScalesAndMantissasAtTheLimit) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t mantissa = (std::uint64_t{1} << 53) - 1 - random() % 1000000;
+    if (i % 2) mantissa = random() % 100000 + 1;
+    for (int scale : {-23, -22, -21, 21, 22, 23}) {
+      std::string text = std::to_string(mantissa) + "e" + std::to_string(scale);
+      float exact = 0.0f;
+      cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &exact);
+      float fast = 0.0f;
+      if (record_values::scale_to_float(mantissa, scale, &fast)) {
+        EXPECT_LE(std::abs(scale), 22);
+        EXPECT_EQ(bits_of(fast), bits_of(exact)) << text;
+      } else {
+        EXPECT_TRUE(std::abs(scale) > 22 || fast == 0.0f) << text;
+      }
+      check_text(text);
+    }
+  }
+}
+
+TEST(ByteClasses, EveryImplementationGivesTheSameMasks) {
+  std::printf("byte classes by %s\n", record_values::classify_implementation());
+  std::mt19937 random(3);
+  const char alphabet[] = " \t,0123456789+-.eEdDqQ*/()'\"Tf\r\n\x80\xff";
+  for (int i = 0; i < 20000; ++i) {
+    char block[64];
+    for (char& c : block) {
+      c = i % 3 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % (sizeof alphabet - 1)];
+    }
+    record_values::ByteMasks fast{};
+    record_values::ByteMasks portable{};
+    record_values::classify_64(block, &fast);
+    record_values::classify_64_portable(block, &portable);
+    EXPECT_EQ(fast.separator, portable.separator);
+    EXPECT_EQ(fast.comma, portable.comma);
+    EXPECT_EQ(fast.digit, portable.digit);
+    EXPECT_EQ(fast.sign, portable.sign);
+    EXPECT_EQ(fast.point, portable.point);
+    EXPECT_EQ(fast.exponent, portable.exponent);
+  }
+}
+
+// ---- Random records through a unit, on both paths ----
+
+// One value text of a random layout.
+std::string random_value(std::mt19937& random, bool plain_only) {
+  double magnitude = std::pow(10.0, static_cast<int>(random() % 16) - 8);
+  double x = (static_cast<double>(random()) / 4294967296.0 - 0.5) * 2 * magnitude;
+  char text[80];
+  switch (random() % (plain_only ? 8 : 24)) {
+    case 0: std::snprintf(text, sizeof text, "%14.6E", x); break;
+    case 1: std::snprintf(text, sizeof text, "%.7g", x); break;
+    case 2: std::snprintf(text, sizeof text, "%12.3f", x); break;
+    case 3: std::snprintf(text, sizeof text, "%d", static_cast<int>(random() % 200000) - 100000); break;
+    case 4: std::snprintf(text, sizeof text, "%.9e", x); break;
+    case 5: std::snprintf(text, sizeof text, "%+.17g", x); break;
+    case 6: std::snprintf(text, sizeof text, "%.0f", x); break;
+    case 7: std::snprintf(text, sizeof text, random() % 2 ? "%.3E" : "%.6e", x * (random() % 2 ? 1e15 : 1.0)); break;
+    case 8: return "";  // a null value between two commas
+    case 9: return std::to_string(1 + random() % 3) + "*" + (random() % 2 ? "2.5" : "");
+    case 10: return "/";
+    case 11: return "'ab'";
+    case 12: return random() % 2 ? "T" : ".false.";
+    case 13: return "(1.5,2.5)";
+    case 14: return "1.5D3";
+    case 15: return "15-1";
+    case 16: return "1E39";
+    case 17: return "-1e-50";
+    case 18: return "1234567890123456789012345.5";
+    case 19: return "2147483648";
+    case 20: return "1.2.3";
+    case 21: return "3.0E9";
+    case 22: return "1e22";
+    default: return "1.0E-23";
+  }
+  return text;
+}
+
+std::string random_separator(std::mt19937& random) {
+  switch (random() % 8) {
+    case 0: return ",";
+    case 1: return ", ";
+    case 2: return " , ";
+    case 3: return "\t";
+    case 4: return std::string(1 + random() % 70, ' ');
+    default: return " ";
+  }
+}
+
+std::string random_file(std::mt19937& random) {
+  std::string content;
+  int records = 1 + static_cast<int>(random() % 40);
+  bool plain_only = random() % 3 != 0;
+  for (int r = 0; r < records; ++r) {
+    int values = static_cast<int>(random() % 9);
+    if (random() % 4 == 0) content += random_separator(random);
+    for (int v = 0; v < values; ++v) {
+      if (v > 0) content += random_separator(random);
+      content += random_value(random, plain_only || random() % 8 != 0);
+    }
+    if (random() % 10 == 0) content += random() % 2 ? "," : "  ";
+    content += random() % 5 == 0 ? "\r\n" : "\n";
+  }
+  if (random() % 4 == 0) content.pop_back();  // no line end at the end
+  return content;
+}
+
+// What a sequence of statements saw: each statement's status and the bits of
+// its items (initial values where unchanged).
+std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t seed) {
+  std::vector<std::uint64_t> trace;
+  EXPECT_EQ(open_unit(1, path), 0);
+  std::mt19937 random(seed);
+  for (int statement = 0; statement < 60; ++statement) {
+    int count = static_cast<int>(random() % 12);
+    std::vector<std::int32_t> integers(static_cast<std::size_t>(count), 777777);
+    std::vector<float> reals(static_cast<std::size_t>(count), 777.25f);
+    std::string kinds;
+    for (int i = 0; i < count; ++i) kinds += random() % 3 == 0 ? 'i' : 'r';
+    StatementContext context{};
+    IoStatus status = 0;
+    int at = count;
+    if (count == 0) status = for_read_seq_lis(&context, 1, branch_err | branch_end, nullptr);
+    for (int i = 0; i < count; ++i) {
+      std::size_t k = static_cast<std::size_t>(i);
+      ValueItem item = kinds[k] == 'i' ? integer_item(&integers[k], i == count - 1)
+                                       : real_item(&reals[k], i == count - 1);
+      status = i == 0 ? for_read_seq_lis(&context, 1, branch_err | branch_end, &item)
+                      : for_read_seq_lis_xmit(&context, &item);
+      if (status != 0) {
+        at = i;
+        break;
+      }
+    }
+    trace.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(status)) * 1000 + static_cast<std::uint64_t>(at));
+    for (int i = 0; i < count; ++i) {
+      std::size_t k = static_cast<std::size_t>(i);
+      trace.push_back(kinds[k] == 'i' ? static_cast<std::uint32_t>(integers[k]) : bits_of(reals[k]));
+    }
+    if (status == -1) break;
+  }
+  close_unit(1);
+  return trace;
+}
+
+class BothPaths : public UnitTest {
+ protected:
+  void TearDown() override {
+    record_values::set_general_path_only(false);
+    UnitTest::TearDown();
+  }
+};
+
+TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
+  std::mt19937 random(1306);
+  const std::uint64_t taken_before = record_values::prepared_values_taken();
+  for (int file = 0; file < 400; ++file) {
+    std::string content = random_file(random);
+    SCOPED_TRACE(::testing::Message() << "file " << file << ": '" << content.substr(0, 200) << "'");
+    std::string path = dir.file("values.raw");
+    write_file(path, content);
+    std::uint32_t seed = static_cast<std::uint32_t>(random());
+    record_values::set_general_path_only(true);
+    std::vector<std::uint64_t> general = read_through(path, seed);
+    record_values::set_general_path_only(false);
+    std::vector<std::uint64_t> whole_record = read_through(path, seed);
+    ASSERT_EQ(whole_record, general);
+  }
+  // The comparison means something only when the path took many items.
+  EXPECT_GT(record_values::prepared_values_taken() - taken_before, 10000u);
+}
+
+TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
+  // Records longer than a classified block, texts across block boundaries,
+  // separator runs longer than a block, and more values than one preparation
+  // holds.
+  std::mt19937 random(99);
+  for (int file = 0; file < 100; ++file) {
+    std::string content;
+    for (int r = 0; r < 5; ++r) {
+      int values = static_cast<int>(random() % 80);
+      for (int v = 0; v < values; ++v) {
+        content += std::string(random() % 3 == 0 ? random() % 130 : 1, ' ');
+        content += random_value(random, true);
+      }
+      content += '\n';
+    }
+    std::string path = dir.file("long.raw");
+    write_file(path, content);
+    std::uint32_t seed = static_cast<std::uint32_t>(random());
+    record_values::set_general_path_only(true);
+    std::vector<std::uint64_t> general = read_through(path, seed);
+    record_values::set_general_path_only(false);
+    ASSERT_EQ(read_through(path, seed), general) << content;
+  }
+}
+
+#if !defined(_WIN32)
+// ---- Whole runs of the program, with the general path forced ----
+
+std::string random_raw_file(std::mt19937& random) {
+  std::string content = " lead record\n";
+  int blocks = 1 + static_cast<int>(random() % 6);
+  bool plain_only = random() % 2 == 0;
+  for (int b = 0; b < blocks; ++b) {
+    int rows = static_cast<int>(random() % 12);
+    char header[200];
+    std::snprintf(header, sizeof header, "%6d%6d%6d%6d%6d%6d%6d%6d\n", 1 + b, b, 2, 3, 4, 5, 6, 7);
+    content += header;
+    std::snprintf(header, sizeof header, "%d,%d,%d,%d,%d,%d,%d,%d\n", 5, 1, 2, 0, rows, 1, 2, 0);
+    content += header;
+    for (int r = 0; r < rows; ++r) {
+      int values = 5;
+      if (random() % 10 == 0) values = static_cast<int>(random() % 8);
+      for (int v = 0; v < values; ++v) {
+        if (v > 0) content += random_separator(random);
+        content += random_value(random, plain_only || random() % 6 != 0);
+      }
+      content += random() % 4 == 0 ? "\r\n" : "\n";
+    }
+  }
+  if (random() % 5 == 0) content.resize(random() % content.size());
+  return content;
+}
+
+TEST(WholeRun, TheProgramGivesTheSameStatusDiagnosticAndTimesFileOnBothPaths) {
+  std::mt19937 random(4242);
+  for (int run = 0; run < 60; ++run) {
+    TempDir dir;
+    write_file(dir.file("qor.inp"), "QORxyzBM\n1\n");
+    std::string content = random_raw_file(random);
+    SCOPED_TRACE(::testing::Message() << "run " << run << ": '" << content.substr(0, 300) << "'");
+    write_file(dir.file("QORBM001.raw"), content);
+    ProcessOptions options;
+    options.working_directory = dir.path();
+    options.environment = {"FOR_DISABLE_STACK_TRACE=1"};
+    ProcessResult general = run_process({QOR_GENERAL_PATH_PROGRAM_PATH}, options);
+    std::string general_times = file_exists(dir.file("times001.dat")) ? read_file(dir.file("times001.dat")) : "-";
+    std::remove(dir.file("times001.dat").c_str());
+    ProcessResult whole_record = run_process({QOR_PROGRAM_PATH}, options);
+    std::string whole_record_times =
+        file_exists(dir.file("times001.dat")) ? read_file(dir.file("times001.dat")) : "-";
+    EXPECT_EQ(whole_record.exit_status, general.exit_status);
+    EXPECT_EQ(whole_record.term_signal, general.term_signal);
+    EXPECT_EQ(whole_record.standard_error, general.standard_error);
+    EXPECT_EQ(whole_record_times, general_times);
+  }
+}
+#endif
+
+}  // namespace

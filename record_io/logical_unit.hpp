@@ -18,7 +18,6 @@
 #include "record_io/format_program.hpp"
 #include "platform/files.hpp"
 #include "record_io/free_read_state.hpp"
-#include "record_io/prepared_values.hpp"
 #include "runtime_services/diagnostic_code.hpp"
 
 // Reads of 64 KiB cost the kernel much less per byte than reads of 8 KiB.
@@ -53,7 +52,6 @@ struct LogicalUnit {
   std::uint32_t read_ahead_count;
   FormatCursor format_cursor;
   FreeReadState free_state;
-  RecordValues record_values;
 };
 
 // What a diagnostic names when a unit has no file name (yet or any more).

@@ -13,6 +13,7 @@ namespace record_values {
 namespace {
 
 bool general_only = false;
+std::uint64_t values_taken = 0;
 
 constexpr std::uint64_t integer_powers[] = {1,         10,         100,         1000,        10000,
                                             100000,    1000000,    10000000,    100000000};
@@ -166,26 +167,6 @@ inline bool all_digits(std::uint64_t word) {
          ((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull;
 }
 
-// The E edit's form after any sign, d.ddddddE+dd (E or e, + or -), ended as
-// ends_number says: most raw data files hold it. Two loads and a few masks.
-inline const char* scan_e_form(const char* q, const char* end, Number* number) {
-  const std::uint64_t word = load_word(q);
-  std::uint32_t tail;
-  std::memcpy(&tail, q + 8, sizeof tail);
-  // The point in the second byte stands in for a digit.
-  if (q[1] != '.' || !all_digits(word ^ (std::uint64_t{'.' ^ '0'} << 8))) return nullptr;
-  // Byte 8 the letter in either case, byte 9 a sign, bytes 10 and 11 digits.
-  if ((tail & 0xF0F000DFu) != 0x30300045u || ((tail + 0x06060000u) & 0xF0F00000u) != 0x30300000u) return nullptr;
-  const char sign = q[9];
-  if ((sign != '+' && sign != '-') || !ends_number(q + 12, end)) return nullptr;
-  const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
-  number->mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
-  const auto exponent = static_cast<int>(((tail >> 16) & 0x0F) * 10 + ((tail >> 24) & 0x0F));
-  number->scale = (sign == '-' ? -exponent : exponent) - 6;
-  number->integer_form = false;
-  return q + 12;
-}
-
 // The exponent part at q, if any (E or e, an optional sign, one to eight
 // digits), added to number->scale, and the end of the number; one past its
 // text, or null.
@@ -241,10 +222,6 @@ inline const char* scan_number(const char* p, const char* end, Number* number) {
   if constexpr (std::endian::native != std::endian::little) {
     return scan_long_number(q, end, number);
   } else {
-    if (end - q >= 12) {
-      const char* after = scan_e_form(q, end, number);
-      if (after != nullptr) return after;
-    }
     // Up to eight digits and a point, by one word: the bytes after the point
     // move down by one, taken from the word one byte further on.
     std::uint64_t word = load_word(q);
@@ -308,11 +285,8 @@ inline const char* after_blanks(const char* p, const char* end) {
   return free_format::first_non_blank(const_cast<char*>(p), end);
 }
 
-}  // namespace
-
-std::uint64_t values_taken = 0;
-
-Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
+// Every form of the path, anywhere on the record and on the records after.
+[[gnu::noinline]] Taken take_value_generally(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
   if (general_only || item->type == ValueType::character) return Taken::no;
   LogicalUnit* unit = state->unit;
   const char* end = unit->record_end;
@@ -350,6 +324,156 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
   return Taken::yes;
 }
 
+// 10^k for k from -22 to 22, the nearest 8-byte reals (exact for k >= 0).
+constexpr double scale_factors[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                    1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                    1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+                                    1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
+                                    1e22};
+
+}  // namespace
+
+namespace {
+
+// The E edit's form after any sign at q, d.ddddddE+dd (E or e, + or -),
+// followed by a separator or the record end, in one straight run of word
+// operations: the form of most raw data files. One past its text, with the
+// value in *real; null when the text has another form or the value needs
+// the general path.
+inline const char* convert_e_form(const char* q, const char* end, bool negative, float* real) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  if (end - q < 12) return nullptr;
+  const std::uint64_t w = load_word(q);
+  std::uint32_t tail;
+  std::memcpy(&tail, q + 8, sizeof tail);
+  // Digits in bytes 0 and 2 to 7 (the point, byte 1, made a '0' for the
+  // test); the letter E or e, a sign, two digits; then a separator.
+  // Subtle: the high halves are tested first, so that adding 6 to the low
+  // halves cannot carry into the next byte.
+  const std::uint64_t d = (w & ~std::uint64_t{0xFF00}) | 0x3000;
+  if (((w >> 8) & 0xFF) != '.' || (d & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
+      ((d + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
+      (tail & 0xF0F000DFu) != 0x30300045u || ((tail + 0x06060000u) & 0xF0F00000u) != 0x30300000u ||
+      (q[9] != '+' && q[9] != '-') ||
+      (q + 12 != end && (free_format::class_of(q[12]) & free_format::class_separator) == 0)) {
+    return nullptr;
+  }
+  const std::uint64_t digits = (w & 0xFF) | ((w >> 8) & ~std::uint64_t{0xFF});
+  const std::uint64_t mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
+  const auto exponent = static_cast<int>(((tail >> 16) & 0x0F) * 10 + ((tail >> 24) & 0x0F));
+  const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
+  // Subtle: the mantissa (below 10^7) and 10^k for k >= 0 are exact 8-byte
+  // reals, and the product with the nearest 8-byte real to 10^k for k < 0
+  // lies within three units of the last place of the exact value; so
+  // rounding the product to a 4-byte real gives the nearest one unless it
+  // lies near a halfway point, which the general path then decides.
+  if (scale < -largest_scale || scale > largest_scale) return nullptr;
+  const double value = exact_double(mantissa) * scale_factors[scale + largest_scale];
+  if (dropped_bits(value) - (halfway - 16) <= 32) return nullptr;
+  *real = with_sign(static_cast<float>(value), negative);
+  return q + 12;
+}
+
+// A plain number after any sign at q, as a real: digits with or without a
+// point, at most eight before it and sixteen in all, and an optional
+// exponent of E or e, an optional sign and one or two digits; followed by a
+// separator or the record end. By word loads: the first eight digits in one
+// word whatever the place of the point, the rest of a fraction in a second.
+// One past its text, or null as above.
+inline const char* convert_plain_decimal(const char* q, const char* end, bool negative, float* real) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  std::uint64_t word = load_word(q);
+  const std::uint64_t other = non_digit_bytes(word);
+  if (other == 0) return nullptr;  // eight digits or more before any point
+  const unsigned whole = static_cast<unsigned>(std::countr_zero(other)) / 8;
+  std::uint64_t mantissa = 0;
+  unsigned digits = whole;
+  const char* after = q + whole;
+  if (q[whole] == '.') {
+    // The bytes after the point move down by one, from the word one byte on.
+    const std::uint64_t low = whole == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * whole);
+    word = (word & low) | (load_word(q + 1) & ~low);
+    const std::uint64_t merged_other = non_digit_bytes(word);
+    if (merged_other != 0) {
+      digits = static_cast<unsigned>(std::countr_zero(merged_other)) / 8;
+      if (digits == 0) return nullptr;  // a lone point
+      mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
+      after = q + digits + 1;
+    } else {
+      // Eight digits, and the fraction goes on.
+      mantissa = combine_eight_digits(word & 0x0F0F0F0F0F0F0F0Full);
+      const char* more = q + 9;
+      if (more > end) return nullptr;
+      const unsigned n = digit_run(more, end, &mantissa);
+      if (n == 8 || mantissa >= (std::uint64_t{1} << 53)) return nullptr;
+      digits = 8 + n;
+      after = more + n;
+    }
+  } else {
+    if (whole == 0) return nullptr;
+    mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - whole)));
+  }
+  if (after > end) return nullptr;  // digits past the record end
+  int scale = static_cast<int>(whole) - static_cast<int>(digits);
+  if (after != end && (*after | 0x20) == 'e') {
+    const char* e = after + 1;
+    const bool exponent_negative = e != end && *e == '-';
+    e += static_cast<int>(e != end && (*e == '+' || *e == '-'));
+    std::uint64_t exponent = 0;
+    const unsigned n = digit_run(e, end, &exponent);
+    if (n == 0 || n > 2) return nullptr;
+    scale += exponent_negative ? -static_cast<int>(exponent) : static_cast<int>(exponent);
+    after = e + n;
+  }
+  if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
+  if (scale < -largest_scale || scale > largest_scale) return nullptr;
+  // As in convert_e_form, for a mantissa below 2^53.
+  const double value = exact_double(mantissa) * scale_factors[scale + largest_scale];
+  if (dropped_bits(value) - (halfway - 16) <= 32) return nullptr;
+  *real = with_sign(static_cast<float>(value), negative);
+  return after;
+}
+
+}  // namespace
+
+// The E edit's form or a plain decimal for a real item, preceded by at
+// most seven blanks and tabs on the record, or by a comma that ends the
+// value before; everything else goes to take_value_generally.
+Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
+  if constexpr (std::endian::native == std::endian::little) {
+    LogicalUnit* const unit = state->unit;
+    const char* const p = unit->column;
+    const char* const end = unit->record_end;
+    if (item->type == ValueType::real4 && end - p >= 12 && !general_only) {
+      const std::uint64_t word = load_word(p);
+      const std::uint64_t other = free_format::nonzero_bytes(word ^ 0x2020202020202020ull) &
+                                  free_format::nonzero_bytes(word ^ 0x0909090909090909ull);
+      // Eight blanks: the eighth is taken for the start, and fails the form.
+      const char* s = p + std::countr_zero(other | (std::uint64_t{1} << 63)) / 8;
+      if (s >= end) return take_value_generally(state, item, code);
+      if (*s == ',' && state->value_ended) {
+        // Subtle: a second comma, or one that ends the record, is a null
+        // value; a comma that begins the statement's values is one too.
+        s = after_blanks(s + 1, end);
+        if (s == end || *s == ',') return take_value_generally(state, item, code);
+      }
+      const bool negative = *s == '-';
+      const char* q = s + static_cast<int>(negative || *s == '+');
+      float real;
+      const char* after = convert_e_form(q, end, negative, &real);
+      if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
+      if (after != nullptr) {
+        std::memcpy(item->address, &real, sizeof real);
+        unit->column = const_cast<char*>(after);
+        state->value_ended = true;
+        ++values_taken;
+        return Taken::yes;
+      }
+    }
+  }
+  return take_value_generally(state, item, code);
+}
+
 void set_general_path_only(bool only) { general_only = only; }
 bool general_path_only() { return general_only; }
 std::uint64_t prepared_values_taken() { return values_taken; }
@@ -366,9 +490,26 @@ bool convert_plain_number(const char* start, const char* end, PreparedValue* val
   std::memcpy(block, start, static_cast<std::size_t>(length));
   const char* block_end = block + length;
   if (free_format::is_blank(block[0]) || block[0] == ',') return false;
-  Number number;
-  if (scan_number(block, block_end, &number) != block_end) return false;
   value->usable = 0;
+  // As an item takes it: the E edit's form first.
+  const bool negative = block[0] == '-';
+  if (convert_e_form(block + static_cast<int>(negative || block[0] == '+'), block_end, negative, &value->real) ==
+      block_end) {
+    value->usable = usable_as_real;
+    return true;
+  }
+  Number number;
+  if (convert_plain_decimal(block + static_cast<int>(negative || block[0] == '+'), block_end, negative, &value->real) ==
+      block_end) {
+    value->usable = usable_as_real;
+    // An integer is usable for integer items too, by the general scan below.
+    if (scan_number(block, block_end, &number) == block_end &&
+        value_for(number, ValueType::integer4, &value->real, &value->integer)) {
+      value->usable |= usable_as_integer;
+    }
+    return true;
+  }
+  if (scan_number(block, block_end, &number) != block_end) return false;
   if (value_for(number, ValueType::real4, &value->real, &value->integer)) value->usable |= usable_as_real;
   if (value_for(number, ValueType::integer4, &value->real, &value->integer)) value->usable |= usable_as_integer;
   return value->usable != 0;

@@ -67,6 +67,13 @@ TEST(PlainNumber, TableOfTexts) {
       {"1e+", none}, {"+", none}, {"-", none}, {".", none}, {"1.2.3", none}, {"1e5e", none}, {"e5", none},
       {"1e+-5", none}, {"1e1234567890", none}, {"1e0005", real}, {"T", none}, {"1*5", none}, {"1/", none},
       {"(1", none}, {"'1'", none}, {"1\r", none}, {"3.4028234E38", none}, {"1E-45", none},
+      // Plain decimals of the word path: the point anywhere in the first
+      // eight digits, up to sixteen digits, short exponents.
+      {"0.08800807", real}, {"-0.0002572031", real}, {"1234567.8", real}, {"12345678.9", real},
+      {"0.123456789012345", real}, {"0.1234567890123456", real}, {"0.12345678901234567", none},
+      {"9007199.254740991", real}, {"9007199.254740992", none}, {"-2.98548e-05", real}, {"5.5e+7", real},
+      {"5.5E7", real}, {"1.5e022", real}, {"1.5e23", real}, {"1.5e24", none}, {"7.e1", real}, {".5e-1", real}, {".e1", none},
+      {"1.5e+", none}, {"1.5e-+1", none}, {"-9.433050e+03", real}, {"9.43305E+03", real},
   };
   for (const Case& c : cases) EXPECT_EQ(check_text(c.text), c.usable) << c.text;
 }
@@ -134,6 +141,37 @@ TEST(PlainNumber, TextsNearHalfwayPointsRoundAsTheExactConversion) {
     }
   }
   EXPECT_GT(usable, 100000);
+}
+
+// The same halfway points written without an exponent, with 7 to 17
+// significant digits, and with the point anywhere in the first nine places.
+TEST(PlainNumber, PlainDecimalsNearHalfwayPointsRoundAsTheExactConversion) {
+  std::mt19937 random(78);
+  int usable = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
+                           static_cast<int>(random() % 50) - 25);
+    float high = std::nextafter(low, INFINITY);
+    double halfway = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    int magnitude = static_cast<int>(std::floor(std::log10(halfway)));
+    for (int digits = 7; digits <= 17; ++digits) {
+      int fraction = digits - 1 - magnitude;
+      if (fraction < 0 || fraction > 30) continue;
+      char text[80];
+      std::snprintf(text, sizeof text, "%.*f", fraction, halfway);
+      std::string t = text;
+      if (check_text(t) & usable_as_real) ++usable;
+      for (int step : {-1, 1}) {
+        std::string m = t;
+        std::size_t last = m.size() - 1;
+        int d = m[last] - '0' + step;
+        if (d < 0 || d > 9) continue;
+        m[last] = static_cast<char>('0' + d);
+        if (check_text(m) & usable_as_real) ++usable;
+      }
+    }
+  }
+  EXPECT_GT(usable, 50000);
 }
 
 // Mantissas at the path's limit, 2^53 - 1, and scales at its limit, +-22.

@@ -444,7 +444,7 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
     LogicalUnit* const unit = state->unit;
     const char* const p = unit->column;
     const char* const end = unit->record_end;
-    if (item->type == ValueType::real4 && end - p >= 12 && !general_only) {
+    if (item->type == ValueType::real4 && p < end && !general_only) {
       // Blanks only: a tab is taken for the start, fails the forms, and
       // leaves the value to the general path. Eight blanks: the eighth is
       // taken for the start, likewise.

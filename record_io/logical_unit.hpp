@@ -25,9 +25,8 @@ inline constexpr std::uint32_t initial_buffer_capacity = 65536;
 // The default record length, 132 columns, and room for the CR LF that ends
 // a record.
 inline constexpr std::uint32_t initial_record_area = 134;
-// Zero bytes allocated after buffer_capacity, so that a scanner may load a
-// word, or classify a block of 64 bytes, that starts inside the record and
-// ends past it.
+// Zero bytes allocated after buffer_capacity, so that a scanner may load
+// words that start inside the record and end past it.
 inline constexpr std::uint32_t record_buffer_slack = 64;
 
 struct LogicalUnit {

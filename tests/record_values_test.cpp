@@ -1,7 +1,6 @@
-// The whole-record path of free-format input against the general path and
-// the exact conversions: single texts, the halfway points of 4-byte reals,
-// the byte classes of every implementation, random records read through a
-// unit, and whole runs of the program.
+// The short path of free-format input against the general path and the
+// exact conversions: single texts, the halfway points of 4-byte reals,
+// random records read through a unit, and whole runs of the program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +14,6 @@
 #include "record_io/free_format.hpp"
 #include "record_io/numeric_text.hpp"
 #include "record_io/record_values.hpp"
-#include "record_io/simd_classify.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -196,28 +194,6 @@ TEST(PlainNumber, ScalesAndMantissasAtTheLimit) {
   }
 }
 
-TEST(ByteClasses, EveryImplementationGivesTheSameMasks) {
-  std::printf("byte classes by %s\n", record_values::classify_implementation());
-  std::mt19937 random(3);
-  const char alphabet[] = " \t,0123456789+-.eEdDqQ*/()'\"Tf\r\n\x80\xff";
-  for (int i = 0; i < 20000; ++i) {
-    char block[64];
-    for (char& c : block) {
-      c = i % 3 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % (sizeof alphabet - 1)];
-    }
-    record_values::ByteMasks fast{};
-    record_values::ByteMasks portable{};
-    record_values::classify_64(block, &fast);
-    record_values::classify_64_portable(block, &portable);
-    EXPECT_EQ(fast.separator, portable.separator);
-    EXPECT_EQ(fast.comma, portable.comma);
-    EXPECT_EQ(fast.digit, portable.digit);
-    EXPECT_EQ(fast.sign, portable.sign);
-    EXPECT_EQ(fast.point, portable.point);
-    EXPECT_EQ(fast.exponent, portable.exponent);
-  }
-}
-
 // ---- Random records through a unit, on both paths ----
 
 // One value text of a random layout.
@@ -341,8 +317,8 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
     record_values::set_general_path_only(true);
     std::vector<std::uint64_t> general = read_through(path, seed);
     record_values::set_general_path_only(false);
-    std::vector<std::uint64_t> whole_record = read_through(path, seed);
-    ASSERT_EQ(whole_record, general);
+    std::vector<std::uint64_t> short_path = read_through(path, seed);
+    ASSERT_EQ(short_path, general);
   }
   // The comparison means something only when the path took many items.
   EXPECT_GT(record_values::prepared_values_taken() - taken_before, 10000u);
@@ -415,13 +391,13 @@ TEST(WholeRun, TheProgramGivesTheSameStatusDiagnosticAndTimesFileOnBothPaths) {
     ProcessResult general = run_process({QOR_GENERAL_PATH_PROGRAM_PATH}, options);
     std::string general_times = file_exists(dir.file("times001.dat")) ? read_file(dir.file("times001.dat")) : "-";
     std::remove(dir.file("times001.dat").c_str());
-    ProcessResult whole_record = run_process({QOR_PROGRAM_PATH}, options);
-    std::string whole_record_times =
+    ProcessResult short_path = run_process({QOR_PROGRAM_PATH}, options);
+    std::string short_path_times =
         file_exists(dir.file("times001.dat")) ? read_file(dir.file("times001.dat")) : "-";
-    EXPECT_EQ(whole_record.exit_status, general.exit_status);
-    EXPECT_EQ(whole_record.term_signal, general.term_signal);
-    EXPECT_EQ(whole_record.standard_error, general.standard_error);
-    EXPECT_EQ(whole_record_times, general_times);
+    EXPECT_EQ(short_path.exit_status, general.exit_status);
+    EXPECT_EQ(short_path.term_signal, general.term_signal);
+    EXPECT_EQ(short_path.standard_error, general.standard_error);
+    EXPECT_EQ(short_path_times, general_times);
   }
 }
 #endif

@@ -64,29 +64,9 @@ void store_integer(const ValueItem* item, std::int32_t value) {
 
 void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
 
-IoStatus transfer(FreeReadState* state, const ValueItem* item) {
-  // Most items of a raw data file are plain numbers: their values are
-  // prepared a record at a time.
-  if (state->repeat_left == 0 && (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
-    DiagnosticCode code = 0;
-    record_values::Taken taken = record_values::take_prepared(state, item, &code);
-    if (taken == record_values::Taken::yes) return item->last ? end_statement(state) : 0;
-    if (taken == record_values::Taken::failed) return end_with(state, code);
-  }
-  if (item->type == ValueType::real4 && state->repeat_left == 0 &&
-      (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
-    float value;
-    DiagnosticCode failure = 0;
-    if (take_simple_real(state, &value, &failure)) {
-      if (failure != 0) {
-        state->failure = failure;
-      } else {
-        store_real(item, value);
-      }
-      if (item->last) return end_statement(state);
-      return 0;
-    }
-  }
+// Kept out of line, so that the short path below saves and restores few
+// registers.
+[[gnu::noinline]] IoStatus transfer_general(FreeReadState* state, const ValueItem* item) {
   if ((state->conditions & cond_slash_seen) == 0) {
     if (state->repeat_left > 0) {
       --state->repeat_left;
@@ -108,6 +88,18 @@ IoStatus transfer(FreeReadState* state, const ValueItem* item) {
   }
   if (item->last) return end_statement(state);
   return 0;
+}
+
+IoStatus transfer(FreeReadState* state, const ValueItem* item) {
+  // Most items of a raw data file are plain numbers: the short path takes
+  // them at the column.
+  if (state->repeat_left == 0 && (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
+    DiagnosticCode code = 0;
+    record_values::Taken taken = record_values::take_value(state, item, &code);
+    if (taken == record_values::Taken::yes) return item->last ? end_statement(state) : 0;
+    if (taken == record_values::Taken::failed) return end_with(state, code);
+  }
+  return transfer_general(state, item);
 }
 
 // Truncation toward zero of a number written with a point or an exponent.
@@ -173,7 +165,6 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   state->failure = 0;
   state->conditions = 0;
   state->value_ended = false;
-  record_values::forget_prepared(unit);
   // Every statement begins with a new record; what the previous one left
   // unread is passed over.
   code = for__get_su(unit);

@@ -16,6 +16,7 @@ enum CharClass : std::uint8_t {
   class_numeric_end = 1u << 4,  // blank, tab, comma, slash, closing parenthesis, asterisk
   class_logical_end = 1u << 5,  // the same without the asterisk
   class_true_false = 1u << 6,   // T, t, F, f
+  class_separator = 1u << 7,    // blank, tab, comma
 };
 
 constexpr std::uint8_t numeric_characters = class_digit | class_sign | class_point | class_exponent;
@@ -37,6 +38,7 @@ constexpr CharTable make_char_table() {
   mark(table, " \t,/)*", class_numeric_end);
   mark(table, " \t,/)", class_logical_end);
   mark(table, "TtFf", class_true_false);
+  mark(table, " \t,", class_separator);
   return table;
 }
 

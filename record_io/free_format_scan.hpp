@@ -1,6 +1,6 @@
 #pragma once
 // The steps of one free-format value, shared by the read statements, the
-// general scanner and the short path for reals.
+// general scanner and the short path.
 #include "record_io/free_read_state.hpp"
 #include "record_io/value_item.hpp"
 
@@ -8,10 +8,6 @@ namespace free_format {
 
 // Passes over blanks and record ends up to the next character that is not blank.
 DiagnosticCode skip_blanks(FreeReadState* state);
-
-// The short path for a real item given a plain number on the current record;
-// false leaves everything to next_value and convert_item.
-bool take_simple_real(FreeReadState* state, float* value, DiagnosticCode* failure);
 
 // Finds the next value (a number, logical or quoted text, a null value, a
 // repeat form or a slash) and records its form and text in the state.

@@ -18,7 +18,6 @@
 #include "record_io/format_program.hpp"
 #include "platform/files.hpp"
 #include "record_io/free_read_state.hpp"
-#include "record_io/prepared_values.hpp"
 #include "runtime_services/diagnostic_code.hpp"
 
 // Reads of 64 KiB cost the kernel much less per byte than reads of 8 KiB.
@@ -26,9 +25,8 @@ inline constexpr std::uint32_t initial_buffer_capacity = 65536;
 // The default record length, 132 columns, and room for the CR LF that ends
 // a record.
 inline constexpr std::uint32_t initial_record_area = 134;
-// Zero bytes allocated after buffer_capacity, so that a scanner may load a
-// word, or classify a block of 64 bytes, that starts inside the record and
-// ends past it.
+// Zero bytes allocated after buffer_capacity, so that a scanner may load
+// words that start inside the record and end past it.
 inline constexpr std::uint32_t record_buffer_slack = 64;
 
 struct LogicalUnit {
@@ -53,7 +51,6 @@ struct LogicalUnit {
   std::uint32_t read_ahead_count;
   FormatCursor format_cursor;
   FreeReadState free_state;
-  RecordValues record_values;
 };
 
 // What a diagnostic names when a unit has no file name (yet or any more).

@@ -1,6 +1,6 @@
-// The whole-record path of free-format input: classify a record's bytes a
-// block at a time, convert its plain numbers with byte-parallel digit work
-// and one exact floating-point operation, and hand them to the items.
+// The short path of free-format input: a plain number at the unit's column,
+// scanned with byte-parallel digit work and converted with one exact
+// floating-point operation, straight into its item.
 #include "record_io/record_values.hpp"
 
 #include <bit>
@@ -8,21 +8,28 @@
 
 #include "record_io/free_format_chars.hpp"
 #include "record_io/free_format_scan.hpp"
-#include "record_io/simd_classify.hpp"
 
 namespace record_values {
 namespace {
 
 bool general_only = false;
-
-inline std::uint64_t bits_below(unsigned b) { return b >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << b) - 1; }
-inline unsigned first_bit(std::uint64_t bits) { return static_cast<unsigned>(std::countr_zero(bits)); }
-// 0, 1, or 2 for two or more: all that the comma rule needs, without a
-// population count (which is a library call on processors without one).
-inline unsigned up_to_two(std::uint64_t bits) { return bits == 0 ? 0 : (bits & (bits - 1)) == 0 ? 1 : 2; }
+std::uint64_t values_taken = 0;
 
 constexpr std::uint64_t integer_powers[] = {1,         10,         100,         1000,        10000,
                                             100000,    1000000,    10000000,    100000000};
+
+inline std::uint64_t load_word(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of every byte of word that is not a digit.
+inline std::uint64_t non_digit_bytes(std::uint64_t word) {
+  const std::uint64_t high = (word & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
+  const std::uint64_t over = ((word & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
+  return free_format::nonzero_bytes(high | over);
+}
 
 // Eight digit values (0 to 9, first digit in the lowest byte) combined into
 // their number.
@@ -34,31 +41,41 @@ inline std::uint64_t combine_eight_digits(std::uint64_t digits) {
   return digits & 0xFFFFFFFFu;
 }
 
-// The n (1 to 8) digits at p; reads the eight bytes at p, which the record
-// buffer's slack makes safe.
-inline std::uint64_t few_digits(const char* p, unsigned n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
+// The digits that begin at p, at most eight and never at or past end: their
+// count, and their value appended to *value. Reads the eight bytes at p,
+// which the record buffer's slack makes safe.
+inline unsigned digit_run(const char* p, const char* end, std::uint64_t* value) {
+  const std::ptrdiff_t left = end - p;
+  const unsigned room = left < 8 ? static_cast<unsigned>(left) : 8u;
+  if constexpr (std::endian::native != std::endian::little) {
+    unsigned n = 0;
+    std::uint64_t v = *value;
+    while (n < room && static_cast<unsigned char>(p[n] - '0') <= 9) v = v * 10 + static_cast<unsigned char>(p[n++] - '0');
+    *value = v;
+    return n;
+  } else {
+    const std::uint64_t word = load_word(p);
+    const std::uint64_t other = non_digit_bytes(word);
+    unsigned n = other != 0 ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8u;
+    if (n > room) n = room;
+    if (n == 0) return 0;
     // The digits moved to the top of the word read as eight digits with
     // leading zeros.
-    return combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n)));
-  } else {
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < n; ++i) value = value * 10 + static_cast<unsigned char>(p[i] - '0');
-    return value;
+    *value = *value * integer_powers[n] + combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n)));
+    return n;
   }
 }
 
-// The n (0 to 19) digits at p, appended to value.
-inline std::uint64_t append_digits(std::uint64_t value, const char* p, unsigned n) {
-  while (n > 8) {
-    value = value * 100000000u + few_digits(p, 8);
-    p += 8;
-    n -= 8;
+// A run of digits of any length appended to *value; its count. Beyond 19
+// digits the value wraps, and the caller must not use it.
+inline unsigned digits_at(const char*& p, const char* end, std::uint64_t* value) {
+  unsigned count = 0;
+  for (;;) {
+    const unsigned n = digit_run(p, end, value);
+    count += n;
+    p += n;
+    if (n < 8) return count;
   }
-  if (n == 0) return value;
-  return value * integer_powers[n] + few_digits(p, n);
 }
 
 constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -88,8 +105,6 @@ inline std::uint32_t dropped_bits(double value) {
   return static_cast<std::uint32_t>(bits) & 0x1FFFFFFFu;
 }
 constexpr std::uint32_t halfway = 1u << 28;
-
-
 
 // Subtle: m and 10^|scale| are exact 8-byte reals, so the product or the
 // quotient is the 8-byte real nearest the exact value (one rounding).
@@ -122,7 +137,6 @@ inline bool scale_exactly(std::uint64_t mantissa, int scale, float* result) {
   return true;
 }
 
-
 // The sign applied by its bit, without a branch.
 inline float with_sign(float value, bool negative) {
   std::uint32_t bits;
@@ -132,283 +146,332 @@ inline float with_sign(float value, bool negative) {
   return value;
 }
 
-inline std::uint64_t load_word(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
+// What ends a number on this path: a blank, a tab, a comma or the record
+// end. (A slash or parenthesis after it is left to the general path.)
+inline bool ends_number(const char* p, const char* end) {
+  return p == end || (free_format::class_of(*p) & free_format::class_separator) != 0;
 }
 
-// The form numbers written by an E edit have, [sign]d.ddddddE+dd, in one
-// step and with few registers; false leaves the text to convert_token.
-inline bool convert_e_form(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  const unsigned s = ts + static_cast<unsigned>((m.sign >> ts) & 1u);
-  if (te - s != 12) return false;
-  const std::uint64_t first = std::uint64_t{1} << s;
-  const std::uint64_t token = (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1);
-  if ((m.point & token) != first << 1 || (m.exponent & token) != first << 8 ||
-      (m.sign & token & ~(std::uint64_t{1} << ts)) != first << 9) {
-    return false;
+// A plain number's parts, as the text gives them.
+struct Number {
+  std::uint64_t mantissa;
+  int scale;           // the power of ten the mantissa is multiplied by
+  bool negative;
+  bool integer_form;   // no point, no exponent
+};
+
+// Every byte of word a digit. Subtle: the high halves are checked first, so
+// that adding 6 to the low halves cannot carry into the next byte.
+inline bool all_digits(std::uint64_t word) {
+  return (word & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
+         ((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull;
+}
+
+// The exponent part at q, if any (E or e, an optional sign, one to eight
+// digits), added to number->scale, and the end of the number; one past its
+// text, or null.
+inline const char* scan_exponent(const char* q, const char* end, Number* number) {
+  if (q != end && (*q | 0x20) == 'e') {
+    ++q;
+    bool exponent_negative = false;
+    if (q != end && (*q == '+' || *q == '-')) {
+      exponent_negative = *q == '-';
+      ++q;
+    }
+    std::uint64_t value = 0;
+    const unsigned n = digit_run(q, end, &value);
+    if (n == 0) return nullptr;  // a ninth digit fails the end check below
+    q += n;
+    number->scale += exponent_negative ? -static_cast<int>(value) : static_cast<int>(value);
+    number->integer_form = false;
   }
-  const std::uint64_t word = load_word(w + s);
-  const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
-  const auto mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
-  int exponent = (w[s + 10] - '0') * 10 + (w[s + 11] - '0');
-  if (w[s + 9] == '-') exponent = -exponent;
-  float real = 0.0f;
-  if (!scale_exactly(mantissa, exponent - 6, &real)) return false;
-  out->real = with_sign(real, w[ts] == '-');
-  out->integer = 0;
-  out->usable = usable_as_real;
+  if (!ends_number(q, end)) return nullptr;
+  return q;
+}
+
+// Mantissas of more than eight digits, a digit at a time by words; kept out
+// of line, so that the short forms stay short.
+[[gnu::noinline]] const char* scan_long_number(const char* q, const char* end, Number* number) {
+  std::uint64_t mantissa = 0;
+  unsigned digits = digits_at(q, end, &mantissa);
+  unsigned fraction = 0;
+  bool integer_form = true;
+  if (q != end && *q == '.') {
+    ++q;
+    fraction = digits_at(q, end, &mantissa);
+    digits += fraction;
+    integer_form = false;
+  }
+  // No digit (a lone sign or point, or logical text such as .T.), or a
+  // mantissa that might not fit 64 bits.
+  if (digits == 0 || digits > 19) return nullptr;
+  number->mantissa = mantissa;
+  number->scale = -static_cast<int>(fraction);
+  number->integer_form = integer_form;
+  return scan_exponent(q, end, number);
+}
+
+// The plain number whose text begins at p (not blank, before end): an
+// optional sign, digits with at most one point, and an optional exponent
+// letter E or e with an optional sign and one to eight digits, ended as
+// ends_number says. Returns one past its text, or null.
+inline const char* scan_number(const char* p, const char* end, Number* number) {
+  const bool negative = *p == '-';
+  const char* q = p + static_cast<int>(negative || *p == '+');
+  number->negative = negative;
+  if constexpr (std::endian::native != std::endian::little) {
+    return scan_long_number(q, end, number);
+  } else {
+    // Up to eight digits and a point, by one word: the bytes after the point
+    // move down by one, taken from the word one byte further on.
+    std::uint64_t word = load_word(q);
+    const std::uint64_t other = non_digit_bytes(word);
+    if (other == 0) return scan_long_number(q, end, number);
+    const unsigned whole = static_cast<unsigned>(std::countr_zero(other)) / 8;
+    unsigned digits = whole;
+    const char* after = q + whole;
+    bool integer_form = true;
+    if (q[whole] == '.') {
+      const std::uint64_t low = whole == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * whole);
+      word = (word & low) | (load_word(q + 1) & ~low);
+      const std::uint64_t merged_other = non_digit_bytes(word);
+      if (merged_other == 0) return scan_long_number(q, end, number);
+      digits = static_cast<unsigned>(std::countr_zero(merged_other)) / 8;
+      after = q + digits + 1;
+      integer_form = false;
+    }
+    // No digit, or digits read past the record end.
+    if (digits == 0 || after > end) return scan_long_number(q, end, number);
+    number->mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
+    number->scale = static_cast<int>(whole) - static_cast<int>(digits);
+    number->integer_form = integer_form;
+    return scan_exponent(after, end, number);
+  }
+}
+
+// The number's value for an item of the given type; false when the path
+// leaves it to the general path.
+inline bool value_for(const Number& number, ValueType type, float* real, std::int32_t* integer) {
+  if (type == ValueType::real4) {
+    if (!scale_exactly(number.mantissa, number.scale, real)) return false;
+    *real = with_sign(*real, number.negative);
+    return true;
+  }
+  if (!number.integer_form || number.mantissa > (number.negative ? 2147483648u : 2147483647u)) return false;
+  const auto magnitude = static_cast<std::uint32_t>(number.mantissa);
+  *integer = static_cast<std::int32_t>(number.negative ? 0u - magnitude : magnitude);
   return true;
 }
 
-// The E edit's form at p by words, with no classified block: [sign]
-// d.ddddddE+dd followed by the record end, a blank or a tab. Most raw data
-// records hold nothing else, and for them classifying the bytes costs more
-// than it saves. Returns one past the text, or null.
-inline const char* convert_e_form_at(const char* p, const char* end, PreparedValue* out) {
+// Only blanks remain on the record: the next record with a value, as the
+// general search reads it. Out of line: most items find their value on the
+// record.
+[[gnu::noinline]] DiagnosticCode next_record_with_value(FreeReadState* state) {
+  return free_format::skip_blanks(state);
+}
+
+// The first character at or after p that is neither blank nor tab, or end.
+// Most values are preceded by a few blanks: one word finds them, without a
+// branch on their number (which varies with the sign of the value).
+inline const char* after_blanks(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 8) {
+      const std::uint64_t word = load_word(p);
+      const std::uint64_t other = free_format::nonzero_bytes(word ^ 0x2020202020202020ull) &
+                                  free_format::nonzero_bytes(word ^ 0x0909090909090909ull);
+      if (other != 0) return p + std::countr_zero(other) / 8;
+    }
+  }
+  return free_format::first_non_blank(const_cast<char*>(p), end);
+}
+
+// Every form of the path, anywhere on the record and on the records after.
+[[gnu::noinline]] Taken take_value_generally(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
+  if (general_only || item->type == ValueType::character) return Taken::no;
+  LogicalUnit* unit = state->unit;
+  const char* end = unit->record_end;
+  const char* p = after_blanks(unit->column, end);
+  if (p == end) {
+    const DiagnosticCode failure = next_record_with_value(state);
+    if (failure != 0) {
+      *code = failure;
+      return Taken::failed;
+    }
+    p = unit->column;
+    end = unit->record_end;
+  }
+  if (*p == ',') {
+    // A comma with no value before it, a second comma and a comma that ends
+    // the record are null values: the general path takes them.
+    if (!state->value_ended) return Taken::no;
+    p = after_blanks(p + 1, end);
+    if (p == end || *p == ',') return Taken::no;
+  }
+  Number number;
+  const char* after = scan_number(p, end, &number);
+  if (after == nullptr) return Taken::no;
+  float real = 0.0f;
+  std::int32_t integer = 0;
+  if (!value_for(number, item->type, &real, &integer)) return Taken::no;
+  if (item->type == ValueType::real4) {
+    std::memcpy(item->address, &real, sizeof real);
+  } else {
+    std::memcpy(item->address, &integer, sizeof integer);
+  }
+  unit->column = const_cast<char*>(after);
+  state->value_ended = true;
+  ++values_taken;
+  return Taken::yes;
+}
+
+// 10^k for k from -22 to 22, the nearest 8-byte reals (exact for k >= 0).
+constexpr double scale_factors[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                    1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                    1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+                                    1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
+                                    1e22};
+
+}  // namespace
+
+namespace {
+
+// The E edit's form after any sign at q, d.ddddddE+dd (E or e, + or -),
+// followed by a separator or the record end, in one straight run of word
+// operations: the form of most raw data files. One past its text, with the
+// value in *real; null when the text has another form or the value needs
+// the general path.
+inline const char* convert_e_form(const char* q, const char* end, bool negative, float* real) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
-  const bool negative = *p == '-';
-  const char* q = p + static_cast<int>(negative || *p == '+');
   if (end - q < 12) return nullptr;
-  const std::uint64_t word = load_word(q);
-  // Digits everywhere but the point in the second byte.
-  const std::uint64_t high = (word & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull;
-  const std::uint64_t over = ((word & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull;
-  if (free_format::nonzero_bytes(high | over) != 0x8000u || q[1] != '.' || (q[8] | 0x20) != 'e' ||
-      (q[9] != '+' && q[9] != '-')) {
+  const std::uint64_t w = load_word(q);
+  std::uint32_t tail;
+  std::memcpy(&tail, q + 8, sizeof tail);
+  // Digits in bytes 0 and 2 to 7 (the point, byte 1, made a '0' for the
+  // test); the letter E or e, a sign, two digits; then a separator.
+  // Subtle: the high halves are tested first, so that adding 6 to the low
+  // halves cannot carry into the next byte.
+  const std::uint64_t d = (w & ~std::uint64_t{0xFF00}) | 0x3000;
+  if (((w >> 8) & 0xFF) != '.' || (d & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
+      ((d + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
+      (tail & 0xF0F000DFu) != 0x30300045u || ((tail + 0x06060000u) & 0xF0F00000u) != 0x30300000u ||
+      (q[9] != '+' && q[9] != '-') ||
+      (q + 12 != end && (free_format::class_of(q[12]) & free_format::class_separator) == 0)) {
     return nullptr;
   }
-  const unsigned tens = static_cast<unsigned char>(q[10] - '0');
-  const unsigned units = static_cast<unsigned char>(q[11] - '0');
-  if (tens > 9 || units > 9 || (end - q > 12 && !free_format::is_blank(q[12]))) return nullptr;
-  const std::uint64_t digits = (word & 0xFF) | ((word >> 8) & ~std::uint64_t{0xFF});
-  const auto mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
-  int exponent = static_cast<int>(tens * 10 + units);
-  if (q[9] == '-') exponent = -exponent;
-  float real = 0.0f;
-  if (!scale_exactly(mantissa, exponent - 6, &real)) return nullptr;
-  out->real = with_sign(real, negative);
-  out->integer = 0;
-  out->usable = usable_as_real;
+  const std::uint64_t digits = (w & 0xFF) | ((w >> 8) & ~std::uint64_t{0xFF});
+  const std::uint64_t mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
+  const auto exponent = static_cast<int>(((tail >> 16) & 0x0F) * 10 + ((tail >> 24) & 0x0F));
+  const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
+  // Subtle: the mantissa (below 10^7) and 10^k for k >= 0 are exact 8-byte
+  // reals, and the product with the nearest 8-byte real to 10^k for k < 0
+  // lies within three units of the last place of the exact value; so
+  // rounding the product to a 4-byte real gives the nearest one unless it
+  // lies near a halfway point, which the general path then decides.
+  if (scale < -largest_scale || scale > largest_scale) return nullptr;
+  const double value = exact_double(mantissa) * scale_factors[scale + largest_scale];
+  if (dropped_bits(value) - (halfway - 16) <= 32) return nullptr;
+  *real = with_sign(static_cast<float>(value), negative);
   return q + 12;
 }
 
-// The token [ts, te) of the window w, whose bytes are all digits, signs,
-// points or exponent letters: its value, or false. Bit positions are below 64.
-[[gnu::noinline]] bool convert_token(const char* w, const ByteMasks& m, unsigned ts, unsigned te, PreparedValue* out) {
-  const std::uint64_t token = (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1);
-  // Without a branch: signs come in no order a predictor could learn.
-  std::uint64_t signs = m.sign & token;
-  const unsigned s = ts + static_cast<unsigned>((signs >> ts) & 1u);
-  const bool negative = w[ts] == '-';
-  signs &= ~(std::uint64_t{1} << ts);
-  const std::uint64_t letters = m.exponent & token;
-  unsigned mantissa_end = te;
-  if (letters != 0) {
-    if ((letters & (letters - 1)) != 0) return false;
-    mantissa_end = first_bit(letters);
-  }
-  // A sign may stand only just after the letter (not as in 15-1 or 1e+-5).
-  if (signs != 0 && signs != (letters << 1)) return false;
-  const std::uint64_t points = m.point & token;
-  if ((points & (points - 1)) != 0 || (points >> mantissa_end) != 0) return false;
-  const unsigned digits = mantissa_end - s - (points != 0 ? 1u : 0u);
-  // No digit (a lone sign or point) or a mantissa that might not fit 64 bits.
-  if (digits == 0 || digits > 19) return false;
-  const unsigned fraction_digits = points != 0 ? mantissa_end - first_bit(points) - 1 : 0;
-  std::uint64_t mantissa;
-  if (std::endian::native == std::endian::little && digits <= 8) {
-    // Up to eight digits and a point in one word: the bytes after the point
-    // move down by one, taken from the word one byte further on.
-    const char* q = w + s;
-    std::uint64_t word = load_word(q);
-    if (points != 0) {
-      const unsigned before = first_bit(points) - s;
-      const std::uint64_t low = before == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * before);
-      word = (word & low) | (load_word(q + 1) & ~low);
+// A plain number after any sign at q, as a real: digits with or without a
+// point, at most eight before it and sixteen in all, and an optional
+// exponent of E or e, an optional sign and one or two digits; followed by a
+// separator or the record end. By word loads: the first eight digits in one
+// word whatever the place of the point, the rest of a fraction in a second.
+// One past its text, or null as above.
+inline const char* convert_plain_decimal(const char* q, const char* end, bool negative, float* real) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  std::uint64_t word = load_word(q);
+  const std::uint64_t other = non_digit_bytes(word);
+  if (other == 0) return nullptr;  // eight digits or more before any point
+  const unsigned whole = static_cast<unsigned>(std::countr_zero(other)) / 8;
+  std::uint64_t mantissa = 0;
+  unsigned digits = whole;
+  const char* after = q + whole;
+  if (q[whole] == '.') {
+    // The bytes after the point move down by one, from the word one byte on.
+    const std::uint64_t low = whole == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * whole);
+    word = (word & low) | (load_word(q + 1) & ~low);
+    const std::uint64_t merged_other = non_digit_bytes(word);
+    if (merged_other != 0) {
+      digits = static_cast<unsigned>(std::countr_zero(merged_other)) / 8;
+      if (digits == 0) return nullptr;  // a lone point
+      mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
+      after = q + digits + 1;
+    } else {
+      // Eight digits, and the fraction goes on.
+      mantissa = combine_eight_digits(word & 0x0F0F0F0F0F0F0F0Full);
+      const char* more = q + 9;
+      if (more > end) return nullptr;
+      const unsigned n = digit_run(more, end, &mantissa);
+      if (n == 8 || mantissa >= (std::uint64_t{1} << 53)) return nullptr;
+      digits = 8 + n;
+      after = more + n;
     }
-    mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
   } else {
-    const unsigned whole_digits = digits - fraction_digits;
-    mantissa = append_digits(0, w + s, whole_digits);
-    mantissa = append_digits(mantissa, w + s + whole_digits + (points != 0 ? 1 : 0), fraction_digits);
+    if (whole == 0) return nullptr;
+    mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - whole)));
   }
-
-  int exponent = 0;
-  if (letters != 0) {
-    unsigned q = mantissa_end + 1;
-    bool exponent_negative = false;
-    if (signs != 0) {
-      exponent_negative = w[q] == '-';
-      ++q;
-    }
-    // A letter with no digits after it, or more digits than an exponent of
-    // this path can have.
-    if (q >= te || te - q > 9) return false;
-    for (; q < te; ++q) exponent = exponent * 10 + (w[q] - '0');
-    if (exponent_negative) exponent = -exponent;
+  if (after > end) return nullptr;  // digits past the record end
+  int scale = static_cast<int>(whole) - static_cast<int>(digits);
+  if (after != end && (*after | 0x20) == 'e') {
+    const char* e = after + 1;
+    const bool exponent_negative = e != end && *e == '-';
+    e += static_cast<int>(e != end && (*e == '+' || *e == '-'));
+    std::uint64_t exponent = 0;
+    const unsigned n = digit_run(e, end, &exponent);
+    if (n == 0 || n > 2) return nullptr;
+    scale += exponent_negative ? -static_cast<int>(exponent) : static_cast<int>(exponent);
+    after = e + n;
   }
-
-  std::uint8_t usable = 0;
-  float real = 0.0f;
-  if (scale_exactly(mantissa, exponent - static_cast<int>(fraction_digits), &real)) {
-    usable |= usable_as_real;
-    real = with_sign(real, negative);
-  }
-  std::int32_t integer = 0;
-  if (letters == 0 && points == 0 && mantissa <= (negative ? 2147483648u : 2147483647u)) {
-    usable |= usable_as_integer;
-    integer = static_cast<std::int32_t>(negative ? 0u - static_cast<std::uint32_t>(mantissa)
-                                                 : static_cast<std::uint32_t>(mantissa));
-  }
-  if (usable == 0) return false;
-  out->real = real;
-  out->integer = integer;
-  out->usable = usable;
-  return true;
-}
-
-// Prepares the values of the current record from the unit's column on, as
-// the general search would find them: a separator run holds at most one
-// comma, and none before the statement's first value. Stops at the first
-// text the path does not take, and when the table is full.
-void prepare(FreeReadState* state, RecordValues* values) {
-  LogicalUnit* unit = state->unit;
-  values->count = 0;
-  values->next = 0;
-  values->blank_tail = nullptr;
-  values->record_end = unit->record_end;
-  const char* const end = unit->record_end;
-  const char* from = unit->column;  // where the search for the next value begins
-  bool ended = state->value_ended;
-  // Numbers in the E edit's form separated by blanks and tabs first, by words.
-  for (;;) {
-    const char* p = free_format::first_non_blank(const_cast<char*>(from), end);
-    if (p == end) {
-      values->blank_tail = from;
-      return;
-    }
-    PreparedValue* value = &values->values[values->count];
-    const char* after = convert_e_form_at(p, end, value);
-    if (after == nullptr) break;
-    value->from = from;
-    value->end = after;
-    from = after;
-    ended = true;
-    if (++values->count == prepared_capacity) return;
-  }
-  // Anything else by classified blocks.
-  const char* window = from;
-  unsigned commas = 0;  // passed over since from
-  for (;;) {
-    ByteMasks m;
-    classify_64(window, &m);
-    const std::ptrdiff_t left = end - window;
-    const std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : bits_below(static_cast<unsigned>(left));
-    // Beyond the record end, every byte counts as a separator.
-    const std::uint64_t separator = m.separator | ~valid;
-    // Bytes past the record end are only ever separators; its commas do not count.
-    m.comma &= valid;
-    const std::uint64_t other = ~(separator | m.digit | m.sign | m.point | m.exponent);
-    // Subtle: when a block begins inside a separator run or at a text, the
-    // run's commas before it are counted already.
-    unsigned pos = from > window ? static_cast<unsigned>(from - window) : 0;
-    // Most blocks hold no comma and no other character: the checks per text
-    // are then passed over.
-    const bool plain_block = (other | m.comma) == 0;
-    for (;;) {
-      const std::uint64_t starts = ~separator & (~std::uint64_t{0} << pos);
-      if (starts == 0) {
-        commas += up_to_two(m.comma >> pos);
-        if (left <= 64) {
-          // A comma that ends the record is left to the general path.
-          if (commas == 0) values->blank_tail = from;
-          return;
-        }
-        window += 64;  // the separators go on in the next block
-        break;
-      }
-      const unsigned ts = first_bit(starts);
-      const std::uint64_t ends = separator & (~std::uint64_t{0} << ts);
-      if (!plain_block) {
-        commas += up_to_two(m.comma & (~std::uint64_t{0} << pos) & ((std::uint64_t{1} << ts) - 1));
-        if (commas > 1 || (commas == 1 && !ended)) return;  // a null value
-      }
-      if (ends == 0) {
-        if (ts == 0) return;  // a text of 64 characters or more
-        window += ts;  // the text goes on past this block: classify from its start
-        break;
-      }
-      const unsigned te = first_bit(ends);
-      if (!plain_block && (other & (~std::uint64_t{0} << ts) & ((std::uint64_t{1} << te) - 1)) != 0) return;
-      PreparedValue* value = &values->values[values->count];
-      if (!convert_e_form(window, m, ts, te, value) && !convert_token(window, m, ts, te, value)) return;
-      value->from = from;
-      value->end = window + te;
-      from = window + te;
-      ended = true;
-      commas = 0;
-      pos = te;
-      if (++values->count == prepared_capacity) return;
-    }
-  }
-}
-
-inline void store(const ValueItem* item, const PreparedValue* value) {
-  if (item->type == ValueType::real4) {
-    std::memcpy(item->address, &value->real, sizeof value->real);
-  } else {
-    std::memcpy(item->address, &value->integer, sizeof value->integer);
-  }
+  if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
+  if (scale < -largest_scale || scale > largest_scale) return nullptr;
+  // As in convert_e_form, for a mantissa below 2^53.
+  const double value = exact_double(mantissa) * scale_factors[scale + largest_scale];
+  if (dropped_bits(value) - (halfway - 16) <= 32) return nullptr;
+  *real = with_sign(static_cast<float>(value), negative);
+  return after;
 }
 
 }  // namespace
 
-std::uint64_t values_taken = 0;
-
-Taken take_prepared_slowly(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
-  if (general_only) return Taken::no;
-  LogicalUnit* unit = state->unit;
-  RecordValues* values = &unit->record_values;
-  const std::uint8_t needed = item->type == ValueType::real4      ? usable_as_real
-                              : item->type == ValueType::integer4 ? usable_as_integer
-                                                                  : 0;
-  bool prepared_here = false;
-  for (;;) {
-    if (values->next < values->count && values->record_end == unit->record_end) {
-      const PreparedValue* value = &values->values[values->next];
-      if (value->from == unit->column) {
-        // Not usable for this item: the general path takes this very value.
-        if ((value->usable & needed) == 0) return Taken::no;
-        store(item, value);
-        unit->column = const_cast<char*>(value->end);
+// The E edit's form or a plain decimal for a real item, preceded by at
+// most seven blanks on the record, or by a comma that ends the
+// value before; everything else goes to take_value_generally.
+Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
+  if constexpr (std::endian::native == std::endian::little) {
+    LogicalUnit* const unit = state->unit;
+    const char* const p = unit->column;
+    const char* const end = unit->record_end;
+    if (item->type == ValueType::real4 && p < end && !general_only) {
+      // Blanks only: a tab is taken for the start, fails the forms, and
+      // leaves the value to the general path. Eight blanks: the eighth is
+      // taken for the start, likewise.
+      const std::uint64_t other = free_format::nonzero_bytes(load_word(p) ^ 0x2020202020202020ull);
+      const char* s = p + std::countr_zero(other | (std::uint64_t{1} << 63)) / 8;
+      if (s >= end) return take_value_generally(state, item, code);
+      if (*s == ',' && state->value_ended) {
+        // Subtle: a second comma, or one that ends the record, is a null
+        // value; a comma that begins the statement's values is one too.
+        s = after_blanks(s + 1, end);
+        if (s == end || *s == ',') return take_value_generally(state, item, code);
+      }
+      const bool negative = *s == '-';
+      const char* q = s + static_cast<int>(negative || *s == '+');
+      float real;
+      const char* after = convert_e_form(q, end, negative, &real);
+      if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
+      if (after != nullptr) {
+        std::memcpy(item->address, &real, sizeof real);
+        unit->column = const_cast<char*>(after);
         state->value_ended = true;
-        ++values->next;
         ++values_taken;
         return Taken::yes;
       }
-      if (value->end == unit->column) {  // the general path took it
-        ++values->next;
-        continue;
-      }
-    } else if (values->blank_tail != nullptr && values->blank_tail == unit->column &&
-               values->record_end == unit->record_end) {
-      // Only blanks remain: the next record with a value, as the search reads it.
-      unit->column = unit->record_end;
-      forget_prepared(unit);
-      DiagnosticCode failure = free_format::skip_blanks(state);
-      if (failure != 0) {
-        *code = failure;
-        return Taken::failed;
-      }
-      prepared_here = false;
     }
-    if (prepared_here) return Taken::no;
-    prepare(state, values);
-    prepared_here = true;
   }
+  return take_value_generally(state, item, code);
 }
 
 void set_general_path_only(bool only) { general_only = only; }
@@ -420,21 +483,36 @@ bool scale_to_float(std::uint64_t mantissa, int scale, float* result) {
 }
 
 bool convert_plain_number(const char* start, const char* end, PreparedValue* value) {
-  // The text in a block of its own, as the path sees it in a record.
+  // The text in a buffer of its own with slack after it, as in a record.
   char block[64 + 8] = {};
   const std::ptrdiff_t length = end - start;
   if (length <= 0 || length >= 64) return false;
   std::memcpy(block, start, static_cast<std::size_t>(length));
-  ByteMasks m;
-  classify_64(block, &m);
-  const std::uint64_t valid = bits_below(static_cast<unsigned>(length));
-  m.comma &= valid;
-  m.digit &= valid;
-  m.sign &= valid;
-  m.point &= valid;
-  m.exponent &= valid;
-  if (((m.separator & valid) | (~(m.digit | m.sign | m.point | m.exponent) & valid)) != 0) return false;
-  return convert_token(block, m, 0, static_cast<unsigned>(length), value);
+  const char* block_end = block + length;
+  if (free_format::is_blank(block[0]) || block[0] == ',') return false;
+  value->usable = 0;
+  // As an item takes it: the E edit's form first.
+  const bool negative = block[0] == '-';
+  if (convert_e_form(block + static_cast<int>(negative || block[0] == '+'), block_end, negative, &value->real) ==
+      block_end) {
+    value->usable = usable_as_real;
+    return true;
+  }
+  Number number;
+  if (convert_plain_decimal(block + static_cast<int>(negative || block[0] == '+'), block_end, negative, &value->real) ==
+      block_end) {
+    value->usable = usable_as_real;
+    // An integer is usable for integer items too, by the general scan below.
+    if (scan_number(block, block_end, &number) == block_end &&
+        value_for(number, ValueType::integer4, &value->real, &value->integer)) {
+      value->usable |= usable_as_integer;
+    }
+    return true;
+  }
+  if (scan_number(block, block_end, &number) != block_end) return false;
+  if (value_for(number, ValueType::real4, &value->real, &value->integer)) value->usable |= usable_as_real;
+  if (value_for(number, ValueType::integer4, &value->real, &value->integer)) value->usable |= usable_as_integer;
+  return value->usable != 0;
 }
 
 }  // namespace record_values

@@ -1,5 +1,5 @@
 // The program with every free-format item forced onto the general path, for
-// the program-level comparison with the whole-record path.
+// the program-level comparison with the short path.
 #include "extraction/run.hpp"
 #include "record_io/record_values.hpp"
 #include "runtime_services/startup.hpp"

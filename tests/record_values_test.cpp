@@ -1,7 +1,6 @@
-// The whole-record path of free-format input against the general path and
-// the exact conversions: single texts, the halfway points of 4-byte reals,
-// the byte classes of every implementation, random records read through a
-// unit, and whole runs of the program.
+// The short path of free-format input against the general path and the
+// exact conversions: single texts, the halfway points of 4-byte reals,
+// random records read through a unit, and whole runs of the program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +14,6 @@
 #include "record_io/free_format.hpp"
 #include "record_io/numeric_text.hpp"
 #include "record_io/record_values.hpp"
-#include "record_io/simd_classify.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -67,6 +65,13 @@ TEST(PlainNumber, TableOfTexts) {
       {"1e+", none}, {"+", none}, {"-", none}, {".", none}, {"1.2.3", none}, {"1e5e", none}, {"e5", none},
       {"1e+-5", none}, {"1e1234567890", none}, {"1e0005", real}, {"T", none}, {"1*5", none}, {"1/", none},
       {"(1", none}, {"'1'", none}, {"1\r", none}, {"3.4028234E38", none}, {"1E-45", none},
+      // Plain decimals of the word path: the point anywhere in the first
+      // eight digits, up to sixteen digits, short exponents.
+      {"0.08800807", real}, {"-0.0002572031", real}, {"1234567.8", real}, {"12345678.9", real},
+      {"0.123456789012345", real}, {"0.1234567890123456", real}, {"0.12345678901234567", none},
+      {"9007199.254740991", real}, {"9007199.254740992", none}, {"-2.98548e-05", real}, {"5.5e+7", real},
+      {"5.5E7", real}, {"1.5e022", real}, {"1.5e23", real}, {"1.5e24", none}, {"7.e1", real}, {".5e-1", real}, {".e1", none},
+      {"1.5e+", none}, {"1.5e-+1", none}, {"-9.433050e+03", real}, {"9.43305E+03", real},
   };
   for (const Case& c : cases) EXPECT_EQ(check_text(c.text), c.usable) << c.text;
 }
@@ -136,6 +141,37 @@ TEST(PlainNumber, TextsNearHalfwayPointsRoundAsTheExactConversion) {
   EXPECT_GT(usable, 100000);
 }
 
+// The same halfway points written without an exponent, with 7 to 17
+// significant digits, and with the point anywhere in the first nine places.
+TEST(PlainNumber, PlainDecimalsNearHalfwayPointsRoundAsTheExactConversion) {
+  std::mt19937 random(78);
+  int usable = 0;
+  for (int i = 0; i < 20000; ++i) {
+    float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
+                           static_cast<int>(random() % 50) - 25);
+    float high = std::nextafter(low, INFINITY);
+    double halfway = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    int magnitude = static_cast<int>(std::floor(std::log10(halfway)));
+    for (int digits = 7; digits <= 17; ++digits) {
+      int fraction = digits - 1 - magnitude;
+      if (fraction < 0 || fraction > 30) continue;
+      char text[80];
+      std::snprintf(text, sizeof text, "%.*f", fraction, halfway);
+      std::string t = text;
+      if (check_text(t) & usable_as_real) ++usable;
+      for (int step : {-1, 1}) {
+        std::string m = t;
+        std::size_t last = m.size() - 1;
+        int d = m[last] - '0' + step;
+        if (d < 0 || d > 9) continue;
+        m[last] = static_cast<char>('0' + d);
+        if (check_text(m) & usable_as_real) ++usable;
+      }
+    }
+  }
+  EXPECT_GT(usable, 50000);
+}
+
 // Mantissas at the path's limit, 2^53 - 1, and scales at its limit, +-22.
 TEST(PlainNumber, ScalesAndMantissasAtTheLimit) {
   std::mt19937_64 random(5);
@@ -155,28 +191,6 @@ TEST(PlainNumber, ScalesAndMantissasAtTheLimit) {
       }
       check_text(text);
     }
-  }
-}
-
-TEST(ByteClasses, EveryImplementationGivesTheSameMasks) {
-  std::printf("byte classes by %s\n", record_values::classify_implementation());
-  std::mt19937 random(3);
-  const char alphabet[] = " \t,0123456789+-.eEdDqQ*/()'\"Tf\r\n\x80\xff";
-  for (int i = 0; i < 20000; ++i) {
-    char block[64];
-    for (char& c : block) {
-      c = i % 3 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % (sizeof alphabet - 1)];
-    }
-    record_values::ByteMasks fast{};
-    record_values::ByteMasks portable{};
-    record_values::classify_64(block, &fast);
-    record_values::classify_64_portable(block, &portable);
-    EXPECT_EQ(fast.separator, portable.separator);
-    EXPECT_EQ(fast.comma, portable.comma);
-    EXPECT_EQ(fast.digit, portable.digit);
-    EXPECT_EQ(fast.sign, portable.sign);
-    EXPECT_EQ(fast.point, portable.point);
-    EXPECT_EQ(fast.exponent, portable.exponent);
   }
 }
 
@@ -303,8 +317,8 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
     record_values::set_general_path_only(true);
     std::vector<std::uint64_t> general = read_through(path, seed);
     record_values::set_general_path_only(false);
-    std::vector<std::uint64_t> whole_record = read_through(path, seed);
-    ASSERT_EQ(whole_record, general);
+    std::vector<std::uint64_t> short_path = read_through(path, seed);
+    ASSERT_EQ(short_path, general);
   }
   // The comparison means something only when the path took many items.
   EXPECT_GT(record_values::prepared_values_taken() - taken_before, 10000u);
@@ -377,13 +391,13 @@ TEST(WholeRun, TheProgramGivesTheSameStatusDiagnosticAndTimesFileOnBothPaths) {
     ProcessResult general = run_process({QOR_GENERAL_PATH_PROGRAM_PATH}, options);
     std::string general_times = file_exists(dir.file("times001.dat")) ? read_file(dir.file("times001.dat")) : "-";
     std::remove(dir.file("times001.dat").c_str());
-    ProcessResult whole_record = run_process({QOR_PROGRAM_PATH}, options);
-    std::string whole_record_times =
+    ProcessResult short_path = run_process({QOR_PROGRAM_PATH}, options);
+    std::string short_path_times =
         file_exists(dir.file("times001.dat")) ? read_file(dir.file("times001.dat")) : "-";
-    EXPECT_EQ(whole_record.exit_status, general.exit_status);
-    EXPECT_EQ(whole_record.term_signal, general.term_signal);
-    EXPECT_EQ(whole_record.standard_error, general.standard_error);
-    EXPECT_EQ(whole_record_times, general_times);
+    EXPECT_EQ(short_path.exit_status, general.exit_status);
+    EXPECT_EQ(short_path.term_signal, general.term_signal);
+    EXPECT_EQ(short_path.standard_error, general.standard_error);
+    EXPECT_EQ(short_path_times, general_times);
   }
 }
 #endif

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/launch.hpp"
+#include "support/small_data_set.hpp"
 #include "support/test_support.hpp"
 
 using namespace test_support;
@@ -24,16 +25,6 @@ namespace {
 
 const std::string program = QOR_PROGRAM_PATH;
 
-const std::string control_file = "ABCxyzDE\n5\n";
-const std::string lead_record = "QOR raw data, set 5\n";
-const std::string two_blocks =
-    "   3   11   12    4   86    9   30    5\n"
-    "   1    2    3    4    1    6    7    8\n"
-    "   0.0 1.0 2.0 3.0 4.0\n"
-    "   1    0    0    4  123    7    8    9\n"
-    "   1    2    3    4    1    6    7    8\n"
-    "   5.0 6.0 7.0 8.0 9.0\n";
-const std::string two_records = "3 04 086 09 30 05\r\n1 04 123 07 08 09\r\n";
 // A third block whose first header holds a value that is no number: 59.
 const std::string bad_block = "   1    2    3    x    5    6    7    8\n";
 

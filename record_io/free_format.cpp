@@ -20,40 +20,21 @@ namespace {
 
 constexpr DiagnosticCode conversion_error = severe_code(err_input_conversion);
 
-// One quote buffer is kept from the end of a statement for the next one:
-// obtaining and giving back 2050 bytes of heap for every statement would cost
-// more than reading the values of a typical record. Memory is still obtained,
-// and 41 reported when it cannot be had, whenever no buffer is kept.
-char* spare_quote_buffer = nullptr;
-
-char* obtain_quote_buffer() {
-  char* buffer = spare_quote_buffer;
-  if (buffer == nullptr) return static_cast<char*>(for__get_vm(quote_buffer_size));
-  spare_quote_buffer = nullptr;
-  return buffer;
-}
-
-void release_quote_buffer(FreeReadState* state) {
-  char* buffer = state->quote_buffer;
-  if (buffer == nullptr) return;
-  state->quote_buffer = nullptr;
-  if (spare_quote_buffer == nullptr) {
-    spare_quote_buffer = buffer;
-  } else {
-    for__free_vm(buffer);
-  }
-}
+// One quote buffer serves every statement, obtained by the first one and
+// kept: obtaining and giving back 2050 bytes of heap for every statement
+// would cost more than reading the values of a typical record. Statements
+// do not overlap, so one is enough. Memory is still obtained, and 41
+// reported when it cannot be had, by a statement that finds none kept.
+char* kept_quote_buffer = nullptr;
 
 // A condition that ends the statement at once (or a stored failure at the end
 // of the list): the status return decides, and releases the unit.
 IoStatus end_with(FreeReadState* state, DiagnosticCode code) {
-  release_quote_buffer(state);
   return for__io_return(io_release, code, code, state->unit);
 }
 
 IoStatus end_statement(FreeReadState* state) {
   if (state->failure != 0) return end_with(state, state->failure);
-  release_quote_buffer(state);
   for__release_lun(state->unit->unit_number);
   return 0;
 }
@@ -160,7 +141,6 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   // Only what a statement reads before it sets it: the value's text is set
   // by every search before it is used.
   state->unit = unit;
-  state->quote_buffer = nullptr;
   state->repeat_left = 0;
   state->failure = 0;
   state->conditions = 0;
@@ -169,8 +149,13 @@ IoStatus for_read_seq_lis(StatementContext* context, std::int32_t unit_number, s
   // unread is passed over.
   code = for__get_su(unit);
   if (code != 0) return end_with(state, code);
-  state->quote_buffer = obtain_quote_buffer();
-  if (state->quote_buffer == nullptr) return end_with(state, severe_code(err_no_memory));
+  char* quote_buffer = kept_quote_buffer;
+  if (quote_buffer == nullptr) [[unlikely]] {
+    quote_buffer = static_cast<char*>(for__get_vm(quote_buffer_size));
+    if (quote_buffer == nullptr) return end_with(state, severe_code(err_no_memory));
+    kept_quote_buffer = quote_buffer;
+  }
+  state->quote_buffer = quote_buffer;
   // The empty list consumes exactly this record, without looking at it.
   if (first == nullptr) return end_statement(state);
   return transfer(state, first);

@@ -15,8 +15,7 @@ DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches
     for__report_internal_check(__FILE__, __LINE__);
   }
   UnitSlot& slot = unit_slot(unit_number);
-  bool expected = false;
-  if (!slot.busy.compare_exchange_strong(expected, true)) {
+  if (slot.busy.exchange(true, std::memory_order_acquire)) {
     // The termination handler of another thread may hold the unit: no report then.
     for__park_if_ending_elsewhere();
     return severe_code(err_recursive_io);

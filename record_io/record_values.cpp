@@ -434,6 +434,34 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   return after;
 }
 
+// A real item's value by convert_plain_decimal, or by a comma that ends the
+// value before, from s, the first non-blank of the record at or after its
+// column. Out of line, so that the E edit's form keeps few registers.
+[[gnu::noinline]] Taken take_other_real(FreeReadState* state, const ValueItem* item, DiagnosticCode* code,
+                                        const char* s) {
+  LogicalUnit* const unit = state->unit;
+  const char* const end = unit->record_end;
+  if (*s == ',') {
+    // Subtle: a second comma, or one that ends the record, is a null value;
+    // a comma that begins the statement's values is one too.
+    if (!state->value_ended) return take_value_generally(state, item, code);
+    s = after_blanks(s + 1, end);
+    if (s == end || *s == ',') return take_value_generally(state, item, code);
+  }
+  const bool negative = *s == '-';
+  const char* q = s + static_cast<int>(negative || *s == '+');
+  float real;
+  const char* after = convert_e_form(q, end, negative, &real);
+  if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
+  if (after == nullptr) return take_value_generally(state, item, code);
+  void* const target = item->address;
+  unit->column = const_cast<char*>(after);
+  state->value_ended = true;
+  ++values_taken;
+  std::memcpy(target, &real, sizeof real);
+  return Taken::yes;
+}
+
 }  // namespace
 
 // The E edit's form or a plain decimal for a real item, preceded by at
@@ -451,24 +479,23 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
       const std::uint64_t other = free_format::nonzero_bytes(load_word(p) ^ 0x2020202020202020ull);
       const char* s = p + std::countr_zero(other | (std::uint64_t{1} << 63)) / 8;
       if (s >= end) return take_value_generally(state, item, code);
-      if (*s == ',' && state->value_ended) {
-        // Subtle: a second comma, or one that ends the record, is a null
-        // value; a comma that begins the statement's values is one too.
-        s = after_blanks(s + 1, end);
-        if (s == end || *s == ',') return take_value_generally(state, item, code);
+      if (*s != ',') {
+        const bool negative = *s == '-';
+        const char* q = s + static_cast<int>(negative || *s == '+');
+        float real;
+        const char* after = convert_e_form(q, end, negative, &real);
+        if (after != nullptr) {
+          // The target may alias nothing here, but the compiler cannot know:
+          // the unit's fields are written before the value.
+          void* const target = item->address;
+          unit->column = const_cast<char*>(after);
+          state->value_ended = true;
+          ++values_taken;
+          std::memcpy(target, &real, sizeof real);
+          return Taken::yes;
+        }
       }
-      const bool negative = *s == '-';
-      const char* q = s + static_cast<int>(negative || *s == '+');
-      float real;
-      const char* after = convert_e_form(q, end, negative, &real);
-      if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
-      if (after != nullptr) {
-        std::memcpy(item->address, &real, sizeof real);
-        unit->column = const_cast<char*>(after);
-        state->value_ended = true;
-        ++values_taken;
-        return Taken::yes;
-      }
+      return take_other_real(state, item, code, s);
     }
   }
   return take_value_generally(state, item, code);

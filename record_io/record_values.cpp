@@ -8,6 +8,7 @@
 
 #include "record_io/free_format_chars.hpp"
 #include "record_io/free_format_scan.hpp"
+#include "record_io/simd_digits.hpp"
 
 namespace record_values {
 namespace {
@@ -346,15 +347,8 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   const std::uint64_t w = load_word(q);
   std::uint32_t tail;
   std::memcpy(&tail, q + 8, sizeof tail);
-  // Digits in bytes 0 and 2 to 7 (the point, byte 1, made a '0' for the
-  // test); the letter E or e, a sign, two digits; then a separator.
-  // Subtle: the high halves are tested first, so that adding 6 to the low
-  // halves cannot carry into the next byte.
-  const std::uint64_t d = (w & ~std::uint64_t{0xFF00}) | 0x3000;
-  if (((w >> 8) & 0xFF) != '.' || (d & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
-      ((d + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull ||
-      (tail & 0xF0F000DFu) != 0x30300045u || ((tail + 0x06060000u) & 0xF0F00000u) != 0x30300000u ||
-      (q[9] != '+' && q[9] != '-') ||
+  // The point's place first: other layouts fail there, at one byte.
+  if (q[1] != '.' || !simd_digits::e_form_shape(q) ||
       (q + 12 != end && (free_format::class_of(q[12]) & free_format::class_separator) == 0)) {
     return nullptr;
   }
@@ -441,7 +435,8 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
                                         const char* s) {
   LogicalUnit* const unit = state->unit;
   const char* const end = unit->record_end;
-  if (*s == ',') {
+  const bool comma = *s == ',';
+  if (comma) {
     // Subtle: a second comma, or one that ends the record, is a null value;
     // a comma that begins the statement's values is one too.
     if (!state->value_ended) return take_value_generally(state, item, code);
@@ -451,7 +446,8 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   const bool negative = *s == '-';
   const char* q = s + static_cast<int>(negative || *s == '+');
   float real;
-  const char* after = convert_e_form(q, end, negative, &real);
+  // Without a comma, take_value has tried the E edit's form already.
+  const char* after = comma ? convert_e_form(q, end, negative, &real) : nullptr;
   if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
   if (after == nullptr) return take_value_generally(state, item, code);
   void* const target = item->address;

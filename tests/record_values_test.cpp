@@ -14,6 +14,7 @@
 #include "record_io/free_format.hpp"
 #include "record_io/numeric_text.hpp"
 #include "record_io/record_values.hpp"
+#include "record_io/simd_digits.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -47,6 +48,39 @@ std::uint8_t check_text(const std::string& text) {
 constexpr std::uint8_t none = 0;
 constexpr std::uint8_t real = usable_as_real;
 constexpr std::uint8_t both = usable_as_real | usable_as_integer;
+
+// The E edit's form, a byte at a time.
+bool e_form_by_bytes(const char* q) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (int i : {0, 2, 3, 4, 5, 6, 7, 10, 11}) {
+    if (!digit(q[i])) return false;
+  }
+  return q[1] == '.' && (q[8] == 'E' || q[8] == 'e') && (q[9] == '+' || q[9] == '-');
+}
+
+TEST(EFormShape, EveryByteAtEveryPlaceAgreesWithTheByteTest) {
+  for (const char* base : {"1.234567E+01    ", "9.000000e-45,,,,", "0.000000E+00\t\t\t\t"}) {
+    for (int place = 0; place < 16; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        char text[16];
+        std::memcpy(text, base, sizeof text);
+        text[place] = static_cast<char>(byte);
+        EXPECT_EQ(simd_digits::e_form_shape(text), e_form_by_bytes(text)) << place << " " << byte;
+      }
+    }
+  }
+  std::mt19937 random(13);
+  const std::string alphabet = "0123456789.eE+- ,dD";
+  for (int n = 0; n < 200000; ++n) {
+    char text[16];
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    if (n % 2 == 0) {
+      text[1] = '.';
+      text[8] = 'E';
+    }
+    ASSERT_EQ(simd_digits::e_form_shape(text), e_form_by_bytes(text)) << std::string(text, 16);
+  }
+}
 
 TEST(PlainNumber, TableOfTexts) {
   struct Case {

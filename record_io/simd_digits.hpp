@@ -1,0 +1,52 @@
+#pragma once
+// Byte-parallel tests of a number's shape: by SSE2 where the CPU has it
+// (every x86-64 CPU, and the 32-bit Windows build, made with -msse2), by
+// word operations elsewhere. The one place of the system's vector
+// instructions.
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace simd_digits {
+
+// The twelve bytes at q have the E edit's form after any sign: a digit, a
+// point, six digits, E or e, + or -, two digits. Reads sixteen bytes at q.
+// Little-endian byte order (the callers' word operations need it too).
+inline bool e_form_shape(const char* q) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  // A digit is a byte whose distance above '0' is at most 9.
+  const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
+  // The point at 1, the letter at 8 (E folded into e by its 0x20 bit), the
+  // sign at 9.
+  const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
+  // Subtle: each comparison is masked to its own places, as the other
+  // places of its pattern (zero bytes) match zero bytes of the text.
+  const unsigned marks =
+      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+           folded, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '+', 0, 0, 0, 0, 0, 0)))) & 0x0302u) |
+      (static_cast<unsigned>(_mm_movemask_epi8(
+           _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, 0, 0, 0, 0)))) & 0x0200u);
+  const unsigned mask = (static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x0CFDu) | marks;
+  return mask == 0x0FFFu;
+#else
+  std::uint64_t w;
+  std::memcpy(&w, q, sizeof w);
+  std::uint32_t tail;
+  std::memcpy(&tail, q + 8, sizeof tail);
+  // The point made a '0' for the digit test. Subtle: the high halves are
+  // tested first, so that adding 6 to the low halves cannot carry into the
+  // next byte.
+  const std::uint64_t d = (w & ~std::uint64_t{0xFF00}) | 0x3000;
+  return ((w >> 8) & 0xFF) == '.' && (d & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
+         ((d + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
+         (tail & 0xF0F000DFu) == 0x30300045u && ((tail + 0x06060000u) & 0xF0F00000u) == 0x30300000u &&
+         (q[9] == '+' || q[9] == '-');
+#endif
+}
+
+}  // namespace simd_digits

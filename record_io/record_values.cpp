@@ -8,6 +8,7 @@
 
 #include "record_io/free_format_chars.hpp"
 #include "record_io/free_format_scan.hpp"
+#include "record_io/powers_of_ten.hpp"
 #include "record_io/simd_digits.hpp"
 
 namespace record_values {
@@ -15,9 +16,6 @@ namespace {
 
 bool general_only = false;
 std::uint64_t values_taken = 0;
-
-constexpr std::uint64_t integer_powers[] = {1,         10,         100,         1000,        10000,
-                                            100000,    1000000,    10000000,    100000000};
 
 inline std::uint64_t load_word(const char* p) {
   std::uint64_t word;
@@ -62,7 +60,7 @@ inline unsigned digit_run(const char* p, const char* end, std::uint64_t* value) 
     if (n == 0) return 0;
     // The digits moved to the top of the word read as eight digits with
     // leading zeros.
-    *value = *value * integer_powers[n] + combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n)));
+    *value = *value * integer_powers_of_ten[n] + combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - n)));
     return n;
   }
 }
@@ -79,13 +77,7 @@ inline unsigned digits_at(const char*& p, const char* end, std::uint64_t* value)
   }
 }
 
-constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// The nearest 8-byte reals to 10^-k.
-constexpr double reciprocals[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                  1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-constexpr int largest_scale = 22;
+constexpr int largest_scale = max_exact_double_power_of_ten;
 
 // m < 2^53 as an 8-byte real, exactly. Subtle: the 32-bit build converts
 // 32-bit halves by SSE2; a 64-bit conversion there would go through x87.
@@ -107,15 +99,29 @@ inline std::uint32_t dropped_bits(double value) {
 }
 constexpr std::uint32_t halfway = 1u << 28;
 
-// Subtle: m and 10^|scale| are exact 8-byte reals, so the product or the
-// quotient is the 8-byte real nearest the exact value (one rounding).
-// Rounding that to a 4-byte real gives the nearest 4-byte real unless it
-// lies exactly halfway between two of them (every halfway point is an
-// 8-byte real, and rounding to nearest keeps order): then this gives up.
-// A division costs as much as the rest of a value: the product with the
-// nearest 8-byte real to 10^-k lies within three units of the last place of
-// the quotient, so only a product near a halfway point needs the division.
-// The results lie between 1e-22 and 2^53 * 1e22, all normal 4-byte reals.
+// m * 10^scale (|scale| at most largest_scale, m an exact 8-byte real below
+// 2^53) by one multiply, rounded to a 4-byte real; false near a halfway
+// point between two of them, where the one multiply cannot decide.
+// Subtle: for scale >= 0 both operands are exact, so the product is the
+// 8-byte real nearest the exact value; for scale < 0 the product with the
+// nearest 8-byte real to 10^scale lies within three units of its last place.
+// Either way rounding it to a 4-byte real gives the nearest one unless it
+// lies within that distance of a halfway point.
+inline bool multiply_to_float(double m, int scale, float* result) {
+  const double value = m * nearest_double_powers_of_ten[scale + largest_scale];
+  if (dropped_bits(value) - (halfway - 16) <= 32) return false;
+  *result = static_cast<float>(value);
+  return true;
+}
+
+// The same, deciding the cases near a halfway point too: the exact product
+// (scale >= 0) or the quotient by the exact 10^-scale (one rounding each) is
+// the 8-byte real nearest the exact value, and rounding it to a 4-byte real
+// gives the nearest one unless it lies exactly halfway (every halfway point
+// is an 8-byte real, and rounding to nearest keeps order): then this gives
+// up. The division costs as much as the rest of a value, so it comes only
+// after the multiply. The results lie between 1e-22 and 2^53 * 1e22, all
+// normal 4-byte reals.
 inline bool scale_exactly(std::uint64_t mantissa, int scale, float* result) {
   if (mantissa == 0) {
     *result = 0.0f;
@@ -123,19 +129,24 @@ inline bool scale_exactly(std::uint64_t mantissa, int scale, float* result) {
   }
   if (mantissa >= (std::uint64_t{1} << 53) || scale < -largest_scale || scale > largest_scale) return false;
   const double m = exact_double(mantissa);
-  double value;
-  if (scale >= 0) {
-    value = m * exact_powers[scale];
-    if (dropped_bits(value) == halfway) return false;
-  } else {
-    value = m * reciprocals[-scale];
-    if (dropped_bits(value) - (halfway - 16) <= 32) {
-      value = m / exact_powers[-scale];
-      if (dropped_bits(value) == halfway) return false;
-    }
-  }
+  if (multiply_to_float(m, scale, result)) return true;
+  const double value = scale >= 0 ? m * exact_double_powers_of_ten[scale] : m / exact_double_powers_of_ten[-scale];
+  if (dropped_bits(value) == halfway) return false;
   *result = static_cast<float>(value);
   return true;
+}
+
+// A real item's value, taken: the column past its text, the comma rule's
+// state, and the value stored last (the compiler cannot know that the target
+// aliases none of the unit's fields).
+inline Taken store_real(FreeReadState* state, LogicalUnit* unit, const ValueItem* item, const char* after,
+                        float real) {
+  void* const target = item->address;
+  unit->column = const_cast<char*>(after);
+  state->value_ended = true;
+  ++values_taken;
+  std::memcpy(target, &real, sizeof real);
+  return Taken::yes;
 }
 
 // The sign applied by its bit, without a branch.
@@ -325,16 +336,6 @@ inline const char* after_blanks(const char* p, const char* end) {
   return Taken::yes;
 }
 
-// 10^k for k from -22 to 22, the nearest 8-byte reals (exact for k >= 0).
-constexpr double scale_factors[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
-                                    1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
-                                    1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
-                                    1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,
-                                    1e22};
-
-}  // namespace
-
-namespace {
 
 // The E edit's form after any sign at q, d.ddddddE+dd (E or e, + or -),
 // followed by a separator or the record end, in one straight run of word
@@ -356,15 +357,11 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   const std::uint64_t mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
   const auto exponent = static_cast<int>(((tail >> 16) & 0x0F) * 10 + ((tail >> 24) & 0x0F));
   const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
-  // Subtle: the mantissa (below 10^7) and 10^k for k >= 0 are exact 8-byte
-  // reals, and the product with the nearest 8-byte real to 10^k for k < 0
-  // lies within three units of the last place of the exact value; so
-  // rounding the product to a 4-byte real gives the nearest one unless it
-  // lies near a halfway point, which the general path then decides.
+  // Near a halfway point the general path decides.
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
-  const double value = exact_double(mantissa) * scale_factors[scale + largest_scale];
-  if (dropped_bits(value) - (halfway - 16) <= 32) return nullptr;
-  *real = with_sign(static_cast<float>(value), negative);
+  float value;
+  if (!multiply_to_float(exact_double(mantissa), scale, &value)) return nullptr;
+  *real = with_sign(value, negative);
   return q + 12;
 }
 
@@ -421,10 +418,9 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   }
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
-  // As in convert_e_form, for a mantissa below 2^53.
-  const double value = exact_double(mantissa) * scale_factors[scale + largest_scale];
-  if (dropped_bits(value) - (halfway - 16) <= 32) return nullptr;
-  *real = with_sign(static_cast<float>(value), negative);
+  float value;
+  if (!multiply_to_float(exact_double(mantissa), scale, &value)) return nullptr;
+  *real = with_sign(value, negative);
   return after;
 }
 
@@ -450,12 +446,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   const char* after = comma ? convert_e_form(q, end, negative, &real) : nullptr;
   if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
   if (after == nullptr) return take_value_generally(state, item, code);
-  void* const target = item->address;
-  unit->column = const_cast<char*>(after);
-  state->value_ended = true;
-  ++values_taken;
-  std::memcpy(target, &real, sizeof real);
-  return Taken::yes;
+  return store_real(state, unit, item, after, real);
 }
 
 }  // namespace
@@ -481,8 +472,9 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
         float real;
         const char* after = convert_e_form(q, end, negative, &real);
         if (after != nullptr) {
-          // The target may alias nothing here, but the compiler cannot know:
-          // the unit's fields are written before the value.
+          // store_real, written out: through the call the link-time
+          // optimiser lays out the run loop about four instructions a row
+          // longer (measured).
           void* const target = item->address;
           unit->column = const_cast<char*>(after);
           state->value_ended = true;
@@ -499,7 +491,7 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
 
 void set_general_path_only(bool only) { general_only = only; }
 bool general_path_only() { return general_only; }
-std::uint64_t prepared_values_taken() { return values_taken; }
+std::uint64_t short_path_values_taken() { return values_taken; }
 
 bool scale_to_float(std::uint64_t mantissa, int scale, float* result) {
   return scale_exactly(mantissa, scale, result);

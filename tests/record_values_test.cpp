@@ -18,6 +18,8 @@
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
+using record_values::usable_as_integer;
+using record_values::usable_as_real;
 
 namespace {
 
@@ -30,14 +32,14 @@ std::uint32_t bits_of(float value) {
 // The path's value of one text, checked against the exact conversions; the
 // flags it was usable for.
 std::uint8_t check_text(const std::string& text) {
-  PreparedValue value{};
+  record_values::PreparedValue value{};
   if (!record_values::convert_plain_number(text.data(), text.data() + text.size(), &value)) return 0;
-  if (value.usable & usable_as_real) {
+  if (value.usable & record_values::usable_as_real) {
     float exact = 0.0f;
     EXPECT_EQ(cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
     EXPECT_EQ(bits_of(value.real), bits_of(exact)) << text << ": " << value.real << " against " << exact;
   }
-  if (value.usable & usable_as_integer) {
+  if (value.usable & record_values::usable_as_integer) {
     std::int32_t exact = 0;
     EXPECT_EQ(cvt_text_to_integer(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
     EXPECT_EQ(value.integer, exact) << text;
@@ -46,8 +48,8 @@ std::uint8_t check_text(const std::string& text) {
 }
 
 constexpr std::uint8_t none = 0;
-constexpr std::uint8_t real = usable_as_real;
-constexpr std::uint8_t both = usable_as_real | usable_as_integer;
+constexpr std::uint8_t real = record_values::usable_as_real;
+constexpr std::uint8_t both = record_values::usable_as_real | record_values::usable_as_integer;
 
 // The E edit's form, a byte at a time.
 bool e_form_by_bytes(const char* q) {
@@ -341,7 +343,7 @@ class BothPaths : public UnitTest {
 
 TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
   std::mt19937 random(1306);
-  const std::uint64_t taken_before = record_values::prepared_values_taken();
+  const std::uint64_t taken_before = record_values::short_path_values_taken();
   for (int file = 0; file < 400; ++file) {
     std::string content = random_file(random);
     SCOPED_TRACE(::testing::Message() << "file " << file << ": '" << content.substr(0, 200) << "'");
@@ -355,7 +357,7 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
     ASSERT_EQ(short_path, general);
   }
   // The comparison means something only when the path took many items.
-  EXPECT_GT(record_values::prepared_values_taken() - taken_before, 10000u);
+  EXPECT_GT(record_values::short_path_values_taken() - taken_before, 10000u);
 }
 
 TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {

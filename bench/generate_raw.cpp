@@ -22,7 +22,9 @@ std::uint64_t next_random() {
   return state * 0x2545F4914F6CDD1DULL;
 }
 
-int uniform(int low, int high) { return low + static_cast<int>(next_random() % static_cast<std::uint64_t>(high - low + 1)); }
+int uniform(int low, int high) {
+  return low + static_cast<int>(next_random() % static_cast<std::uint64_t>(high - low + 1));
+}
 
 }  // namespace
 

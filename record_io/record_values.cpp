@@ -49,7 +49,9 @@ inline unsigned digit_run(const char* p, const char* end, std::uint64_t* value) 
   if constexpr (std::endian::native != std::endian::little) {
     unsigned n = 0;
     std::uint64_t v = *value;
-    while (n < room && static_cast<unsigned char>(p[n] - '0') <= 9) v = v * 10 + static_cast<unsigned char>(p[n++] - '0');
+    while (n < room && static_cast<unsigned char>(p[n] - '0') <= 9) {
+      v = v * 10 + static_cast<unsigned char>(p[n++] - '0');
+    }
     *value = v;
     return n;
   } else {

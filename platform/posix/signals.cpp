@@ -123,7 +123,9 @@ std::uintptr_t stack_pointer(const void* context) {
 }
 
 // Signal-safe.
-bool in_range(std::uintptr_t address, std::uintptr_t low, std::uintptr_t high) { return address >= low && address <= high; }
+bool in_range(std::uintptr_t address, std::uintptr_t low, std::uintptr_t high) {
+  return address >= low && address <= high;
+}
 
 // Signal-safe.
 bool is_stack_overflow(const siginfo_t* info, const void* context) {
@@ -131,10 +133,12 @@ bool is_stack_overflow(const siginfo_t* info, const void* context) {
   if (info->si_code <= 0) return false;
   auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   std::uintptr_t sp = stack_pointer(context);
-  if (sp != 0 && in_range(address, sp > stack_overflow_reach ? sp - stack_overflow_reach : 0, sp + stack_overflow_reach)) return true;
+  const std::uintptr_t reach = stack_overflow_reach;
+  if (sp != 0 && in_range(address, sp > reach ? sp - reach : 0, sp + reach)) return true;
   if (main_stack_low != 0) {
-    std::uintptr_t reach = stack_guard_gap + stack_overflow_reach;
-    if (in_range(address, main_stack_low > reach ? main_stack_low - reach : 0, main_stack_low + stack_overflow_reach)) return true;
+    // Below the main stack's lowest address lies the kernel's guard gap.
+    std::uintptr_t below = stack_guard_gap + reach;
+    if (in_range(address, main_stack_low > below ? main_stack_low - below : 0, main_stack_low + reach)) return true;
   }
   return false;
 }

@@ -13,24 +13,13 @@ namespace test_support {
 
 RunningProcess start_launch(const Launch& launch) {
   RunningProcess process;
-  const char* base = std::getenv("TMPDIR");
-  std::string err_template = std::string(base && *base ? base : "/tmp") + "/qortimes-stderr-XXXXXX";
-  std::string out_template = std::string(base && *base ? base : "/tmp") + "/qortimes-stdout-XXXXXX";
-  process.err_fd = mkstemp(err_template.data());
-  process.out_fd = mkstemp(out_template.data());
-  if (process.err_fd < 0 || process.out_fd < 0) std::abort();
-  unlink(err_template.c_str());
-  unlink(out_template.c_str());
+  process.err_fd = anonymous_file("stderr");
+  process.out_fd = anonymous_file("stdout");
 
   pid_t child = fork();
   if (child == 0) {
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+    reset_child_process_state();
     for (int signal_number : launch.ignored_signals) ::signal(signal_number, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
     int null_device = ::open("/dev/null", O_RDONLY);
     dup2(null_device, 0);
     dup2(process.out_fd, 1);
@@ -43,19 +32,9 @@ RunningProcess start_launch(const Launch& launch) {
       struct rlimit limit = {value, value};
       if (setrlimit(resource, &limit) != 0) _exit(125);
     }
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C"};
-    for (const auto& entry : launch.environment) env.push_back(entry);
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = launch.program;
-    std::string zero = launch.argument_zero.empty() ? launch.program : launch.argument_zero;
-    std::vector<std::string> args = launch.arguments;
-    std::vector<char*> argv = {zero.data()};
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    std::vector<std::string> argv = {launch.argument_zero.empty() ? launch.program : launch.argument_zero};
+    argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
+    exec_program(launch.program, argv, launch.environment);
   }
   process.pid = child;
   return process;

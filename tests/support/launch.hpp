@@ -24,6 +24,16 @@ struct Launch {
   int standard_error = -1;                         // -1: a file read back as ProcessResult::standard_error
 };
 
+// The steps of a child process that the helpers share. A fresh temporary
+// file under TMPDIR, already unlinked: it goes with its last descriptor.
+int anonymous_file(const char* kind);
+// In the child: every signal at its default action, none blocked, no core file.
+void reset_child_process_state();
+// In the child: execs program with argv and a minimal environment (PATH,
+// LANG) plus environment; exits 127 when the exec fails.
+[[noreturn]] void exec_program(const std::string& program, std::vector<std::string> argv,
+                               const std::vector<std::string>& environment);
+
 // Starts the launch; the child's standard input is the null device unless
 // closed. Wait with wait_process.
 RunningProcess start_launch(const Launch& launch);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/launch.hpp"
 #include "support/test_support.hpp"
 
 namespace test_support {
@@ -26,17 +27,6 @@ std::string temporary_directory() {
   return base != nullptr && *base != '\0' ? base : "/tmp";
 }
 
-// A fresh temporary file that is already unlinked: it goes with its last descriptor.
-int anonymous_file(const char* kind) {
-  std::string pattern = temporary_directory() + "/qortimes-" + kind + "-XXXXXX";
-  int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    std::abort();
-  }
-  unlink(pattern.c_str());
-  return fd;
-}
 
 // Gives up root for uid: its group, no supplementary groups.
 bool become_user(int uid) {
@@ -60,6 +50,43 @@ std::string drain(int fd) {
 }
 
 }  // namespace
+
+// A fresh temporary file that is already unlinked: it goes with its last descriptor.
+int anonymous_file(const char* kind) {
+  std::string pattern = temporary_directory() + "/qortimes-" + kind + "-XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::abort();
+  }
+  unlink(pattern.c_str());
+  return fd;
+}
+
+void reset_child_process_state() {
+  // Dispositions and mask as a fresh login would have them: a runner started
+  // in the background has SIGINT and SIGQUIT ignored, and exec keeps that.
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
+[[noreturn]] void exec_program(const std::string& program, std::vector<std::string> argv,
+                               const std::vector<std::string>& environment) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C"};
+  for (const auto& entry : environment) env.push_back(entry);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argp;
+  for (auto& arg : argv) argp.push_back(arg.data());
+  argp.push_back(nullptr);
+  execve(program.c_str(), argp.data(), envp.data());
+  _exit(127);
+}
 
 TempDir::TempDir() {
   std::string pattern = temporary_directory() + "/qortimes-test-XXXXXX";
@@ -85,14 +112,7 @@ RunningProcess start_process(const std::vector<std::string>& argv, const Process
 
   pid_t child = fork();
   if (child == 0) {
-    // Dispositions and mask as a fresh login would have them: a runner started
-    // in the background has SIGINT and SIGQUIT ignored, and exec keeps that.
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
+    reset_child_process_state();
     dup2(in_pipe[0], 0);
     close(in_pipe[0]);
     close(in_pipe[1]);
@@ -100,17 +120,7 @@ RunningProcess start_process(const std::vector<std::string>& argv, const Process
     dup2(process.err_fd, 2);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(127);
     if (options.uid >= 0 && !become_user(options.uid)) _exit(126);
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C"};
-    for (const auto& entry : options.environment) env.push_back(entry);
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    for (auto& arg : args) argp.push_back(arg.data());
-    argp.push_back(nullptr);
-    execve(argp[0], argp.data(), envp.data());
-    _exit(127);
+    exec_program(argv[0], argv, options.environment);
   }
   process.pid = child;
   close(in_pipe[0]);

@@ -340,29 +340,25 @@ inline const char* after_blanks(const char* p, const char* end) {
 
 
 // The E edit's form after any sign at q, d.ddddddE+dd (E or e, + or -),
-// followed by a separator or the record end, in one straight run of word
-// operations: the form of most raw data files. One past its text, with the
-// value in *real; null when the text has another form or the value needs
-// the general path.
+// followed by a separator or the record end, by the byte-parallel shape
+// test and digit values: the form of most raw data files. One past its
+// text, with the value in *real; null when the text has another form or the
+// value needs the general path.
 inline const char* convert_e_form(const char* q, const char* end, bool negative, float* real) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   if (end - q < 12) return nullptr;
-  const std::uint64_t w = load_word(q);
-  std::uint32_t tail;
-  std::memcpy(&tail, q + 8, sizeof tail);
+  simd_digits::EFormParts parts;
   // The point's place first: other layouts fail there, at one byte.
-  if (q[1] != '.' || !simd_digits::e_form_shape(q) ||
+  if (q[1] != '.' || !simd_digits::e_form_parts(q, &parts) ||
       (q + 12 != end && (free_format::class_of(q[12]) & free_format::class_separator) == 0)) {
     return nullptr;
   }
-  const std::uint64_t digits = (w & 0xFF) | ((w >> 8) & ~std::uint64_t{0xFF});
-  const std::uint64_t mantissa = combine_eight_digits((digits & 0x0F0F0F0F0F0F0F0Full) << 8);
-  const auto exponent = static_cast<int>(((tail >> 16) & 0x0F) * 10 + ((tail >> 24) & 0x0F));
+  const auto exponent = static_cast<int>(parts.exponent);
   const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
   // Near a halfway point the general path decides.
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
   float value;
-  if (!multiply_to_float(exact_double(mantissa), scale, &value)) return nullptr;
+  if (!multiply_to_float(static_cast<double>(static_cast<std::int32_t>(parts.mantissa)), scale, &value)) return nullptr;
   *real = with_sign(value, negative);
   return q + 12;
 }

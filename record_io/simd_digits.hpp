@@ -49,4 +49,49 @@ inline bool e_form_shape(const char* q) {
 #endif
 }
 
+// The parts of an E edit's text after any sign: its seven mantissa digits
+// as one number (d.dddddd read without the point) and its exponent's two
+// digits as one number (the sign is the caller's, at q[9]).
+struct EFormParts {
+  std::uint32_t mantissa;
+  std::uint32_t exponent;
+};
+
+// The twelve bytes at q have the E edit's form after any sign (as
+// e_form_shape says), with their parts in *parts. Reads sixteen bytes at q.
+inline bool e_form_parts(const char* q, EFormParts* parts) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
+  const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
+  const unsigned marks =
+      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+           folded, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '+', 0, 0, 0, 0, 0, 0)))) & 0x0302u) |
+      (static_cast<unsigned>(_mm_movemask_epi8(
+           _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, 0, 0, 0, 0)))) & 0x0200u);
+  if (((static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x0CFDu) | marks) != 0x0FFFu) return false;
+  // The digit values as 16-bit lanes, by multiply-adds into pairs
+  // (d, dd, dd, dd and the exponent's dd), then into d.dd and dddd; the
+  // point, the letter, the sign and the bytes after the text weigh 0.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pairs_low = _mm_madd_epi16(_mm_unpacklo_epi8(above, zero), _mm_setr_epi16(1, 0, 10, 1, 10, 1, 10, 1));
+  const __m128i pairs_high = _mm_madd_epi16(_mm_unpackhi_epi8(above, zero), _mm_setr_epi16(0, 0, 10, 1, 0, 0, 0, 0));
+  const __m128i groups =
+      _mm_madd_epi16(_mm_packs_epi32(pairs_low, pairs_high), _mm_setr_epi16(100, 1, 100, 1, 0, 1, 0, 0));
+  const auto leading = static_cast<std::uint32_t>(_mm_cvtsi128_si32(groups));
+  const auto trailing = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(groups, 4)));
+  parts->mantissa = leading * 10000 + trailing;
+  parts->exponent = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(groups, 8)));
+  return true;
+#else
+  if (!e_form_shape(q)) return false;
+  std::uint32_t mantissa = static_cast<std::uint32_t>(q[0] - '0');
+  for (int i = 2; i < 8; ++i) mantissa = mantissa * 10 + static_cast<std::uint32_t>(q[i] - '0');
+  parts->mantissa = mantissa;
+  parts->exponent = static_cast<std::uint32_t>(q[10] - '0') * 10 + static_cast<std::uint32_t>(q[11] - '0');
+  return true;
+#endif
+}
+
 }  // namespace simd_digits

@@ -60,6 +60,25 @@ bool e_form_by_bytes(const char* q) {
   return q[1] == '.' && (q[8] == 'E' || q[8] == 'e') && (q[9] == '+' || q[9] == '-');
 }
 
+// The shape test and the parts of a text against the byte test and the
+// digits read one by one.
+::testing::AssertionResult agrees_with_bytes(const char* text) {
+  const bool shape = e_form_by_bytes(text);
+  simd_digits::EFormParts parts{};
+  if (simd_digits::e_form_shape(text) != shape || simd_digits::e_form_parts(text, &parts) != shape) {
+    return ::testing::AssertionFailure() << "shape of '" << std::string(text, 16) << "'";
+  }
+  if (!shape) return ::testing::AssertionSuccess();
+  std::uint32_t mantissa = static_cast<std::uint32_t>(text[0] - '0');
+  for (int i = 2; i < 8; ++i) mantissa = mantissa * 10 + static_cast<std::uint32_t>(text[i] - '0');
+  const auto exponent = static_cast<std::uint32_t>((text[10] - '0') * 10 + (text[11] - '0'));
+  if (parts.mantissa != mantissa || parts.exponent != exponent) {
+    return ::testing::AssertionFailure() << "parts of '" << std::string(text, 16) << "': " << parts.mantissa << " "
+                                         << parts.exponent;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(EFormShape, EveryByteAtEveryPlaceAgreesWithTheByteTest) {
   for (const char* base : {"1.234567E+01    ", "9.000000e-45,,,,", "0.000000E+00\t\t\t\t"}) {
     for (int place = 0; place < 16; ++place) {
@@ -67,12 +86,12 @@ TEST(EFormShape, EveryByteAtEveryPlaceAgreesWithTheByteTest) {
         char text[16];
         std::memcpy(text, base, sizeof text);
         text[place] = static_cast<char>(byte);
-        EXPECT_EQ(simd_digits::e_form_shape(text), e_form_by_bytes(text)) << place << " " << byte;
+        EXPECT_TRUE(agrees_with_bytes(text)) << place << " " << byte;
       }
     }
   }
   std::mt19937 random(13);
-  const std::string alphabet = "0123456789.eE+- ,dD";
+  const std::string alphabet = "0123456789.eE+- ,dD9999";
   for (int n = 0; n < 200000; ++n) {
     char text[16];
     for (char& c : text) c = alphabet[random() % alphabet.size()];
@@ -80,7 +99,7 @@ TEST(EFormShape, EveryByteAtEveryPlaceAgreesWithTheByteTest) {
       text[1] = '.';
       text[8] = 'E';
     }
-    ASSERT_EQ(simd_digits::e_form_shape(text), e_form_by_bytes(text)) << std::string(text, 16);
+    ASSERT_TRUE(agrees_with_bytes(text));
   }
 }
 

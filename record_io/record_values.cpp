@@ -364,44 +364,42 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
 }
 
 // A plain number after any sign at q, as a real: digits with or without a
-// point, at most eight before it and sixteen in all, and an optional
+// point, at most eight before it and fifteen in all, and an optional
 // exponent of E or e, an optional sign and one or two digits; followed by a
-// separator or the record end. By word loads: the first eight digits in one
-// word whatever the place of the point, the rest of a fraction in a second.
-// One past its text, or null as above.
+// separator or the record end. The digits and the point found by one
+// byte-parallel test; then by word loads: the first eight digits in one word
+// whatever the place of the point, the rest of a fraction in a second. One
+// past its text, or null as above.
 inline const char* convert_plain_decimal(const char* q, const char* end, bool negative, float* real) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
+  // The run of digits and points at q, from one byte-parallel test.
+  const simd_digits::DecimalMarks marks = simd_digits::decimal_marks(q);
+  const auto run = static_cast<unsigned>(std::countr_zero(~(marks.digit | marks.point)));
+  const std::uint32_t points = marks.point & ((1u << run) - 1);
+  if ((points & (points - 1)) != 0) return nullptr;  // a second point
+  const bool has_point = points != 0;
+  const unsigned digits = run - static_cast<unsigned>(has_point);
+  const unsigned whole = has_point ? static_cast<unsigned>(std::countr_zero(points)) : run;
+  // No digit, more than eight before the point, or a run of sixteen bytes
+  // that may go on.
+  if (digits == 0 || whole > 8 || run >= 16) return nullptr;
   std::uint64_t word = load_word(q);
-  const std::uint64_t other = non_digit_bytes(word);
-  if (other == 0) return nullptr;  // eight digits or more before any point
-  const unsigned whole = static_cast<unsigned>(std::countr_zero(other)) / 8;
-  std::uint64_t mantissa = 0;
-  unsigned digits = whole;
-  const char* after = q + whole;
-  if (q[whole] == '.') {
+  if (has_point) {
     // The bytes after the point move down by one, from the word one byte on.
     const std::uint64_t low = whole == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * whole);
     word = (word & low) | (load_word(q + 1) & ~low);
-    const std::uint64_t merged_other = non_digit_bytes(word);
-    if (merged_other != 0) {
-      digits = static_cast<unsigned>(std::countr_zero(merged_other)) / 8;
-      if (digits == 0) return nullptr;  // a lone point
-      mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
-      after = q + digits + 1;
-    } else {
-      // Eight digits, and the fraction goes on.
-      mantissa = combine_eight_digits(word & 0x0F0F0F0F0F0F0F0Full);
-      const char* more = q + 9;
-      if (more > end) return nullptr;
-      const unsigned n = digit_run(more, end, &mantissa);
-      if (n == 8 || mantissa >= (std::uint64_t{1} << 53)) return nullptr;
-      digits = 8 + n;
-      after = more + n;
-    }
-  } else {
-    if (whole == 0) return nullptr;
-    mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - whole)));
   }
+  std::uint64_t mantissa;
+  if (digits <= 8) {
+    mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
+  } else {
+    // The point lies among the first nine bytes: the rest of the fraction
+    // begins at q + 9.
+    mantissa = combine_eight_digits(word & 0x0F0F0F0F0F0F0F0Full) * integer_powers_of_ten[digits - 8] +
+               combine_eight_digits((load_word(q + 9) & 0x0F0F0F0F0F0F0F0Full) << (8 * (16 - digits)));
+    if (mantissa >= (std::uint64_t{1} << 53)) return nullptr;
+  }
+  const char* after = q + run;
   if (after > end) return nullptr;  // digits past the record end
   int scale = static_cast<int>(whole) - static_cast<int>(digits);
   if (after != end && (*after | 0x20) == 'e') {

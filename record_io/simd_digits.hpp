@@ -94,4 +94,28 @@ inline bool e_form_parts(const char* q, EFormParts* parts) {
 #endif
 }
 
+// The digits and the points among the sixteen bytes at q, a bit per byte
+// (bit i: q[i]).
+struct DecimalMarks {
+  std::uint32_t digit;
+  std::uint32_t point;
+};
+
+inline DecimalMarks decimal_marks(const char* q) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
+  return DecimalMarks{static_cast<std::uint32_t>(_mm_movemask_epi8(digit)),
+                      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))))};
+#else
+  DecimalMarks marks{0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    marks.digit |= static_cast<std::uint32_t>(q[i] >= '0' && q[i] <= '9') << i;
+    marks.point |= static_cast<std::uint32_t>(q[i] == '.') << i;
+  }
+  return marks;
+#endif
+}
+
 }  // namespace simd_digits

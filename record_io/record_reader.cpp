@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.hpp"
+#include "record_io/simd_digits.hpp"
 #include "runtime_services/memory.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ DiagnosticCode for__get_su(LogicalUnit* unit) {
   char* ahead = unit->read_ahead;
   std::uint32_t count = unit->read_ahead_count;
   if (count > 0) {
-    auto* lf = static_cast<char*>(std::memchr(ahead, '\n', count));
+    char* lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;
       unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
@@ -80,7 +81,7 @@ DiagnosticCode for__get_su(LogicalUnit* unit) {
     // A short read that does not end a line ends the file's last line; on a
     // pipe it is only the part written so far, and the line goes on.
     if (got < room && !unit->stream && buffer[count - 1] != '\n') buffer[count++] = '\n';
-    auto* lf = static_cast<char*>(std::memchr(fresh, '\n', count - static_cast<std::uint32_t>(fresh - buffer)));
+    char* lf = const_cast<char*>(simd_digits::find_line_feed(fresh, count - static_cast<std::uint32_t>(fresh - buffer)));
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;
       unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - buffer);

@@ -1,8 +1,8 @@
 #pragma once
-// Byte-parallel tests of a number's shape: by SSE2 where the CPU has it
-// (every x86-64 CPU, and the 32-bit Windows build, made with -msse2), by
-// word operations elsewhere. The one place of the system's vector
-// instructions.
+// Byte-parallel tests of a number's shape and digits, and the search for a
+// record's end: by SSE2 where the build has it (every x86-64 CPU, and the
+// 32-bit Windows build, made with -msse2), by word operations or the C
+// library elsewhere. The one place of the system's vector instructions.
 #include <cstdint>
 #include <cstring>
 
@@ -115,6 +115,25 @@ inline DecimalMarks decimal_marks(const char* q) {
     marks.point |= static_cast<std::uint32_t>(q[i] == '.') << i;
   }
   return marks;
+#endif
+}
+
+// The first line feed among the count bytes at p, or null. Reads up to 15
+// bytes past them, which the record buffer's slack makes safe.
+inline const char* find_line_feed(const char* p, std::uint32_t count) {
+#if defined(__SSE2__)
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  for (std::uint32_t i = 0; i < count; i += 16) {
+    const auto found = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), line_feed)));
+    if (found != 0) {
+      const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(found));
+      return at < count ? p + at : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(p, '\n', count));
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "record_io/record_reader.hpp"
+#include "record_io/simd_digits.hpp"
 #include "runtime_services/memory.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -101,6 +102,31 @@ TEST_F(RecordReader, LineLongerThanTheMemoryThatCanBeHadIsFailure22) {
   for__fail_vm_after(0, 1);
   EXPECT_EQ(for__get_su(unit_record(1)), severe_code(err_record_too_long));
   for__fail_vm_after(-1, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The line-feed search against a byte-at-a-time one: every count up to 80
+// and every place of the line feed, with line feeds and other bytes after
+// the counted ones (which the search reads, and must not take).
+TEST(LineFeedSearch, FindsTheFirstLineFeedAmongTheCountedBytesOnly) {
+  for (std::uint32_t count = 0; count <= 80; ++count) {
+    for (std::uint32_t place = 0; place <= count + 16; ++place) {
+      std::string bytes(count + 32, 'x');
+      for (std::size_t i = count; i < bytes.size(); i += 3) bytes[i] = '\n';
+      if (place < bytes.size()) bytes[place] = '\n';
+      const char* expected = nullptr;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (bytes[i] == '\n') {
+          expected = bytes.data() + i;
+          break;
+        }
+      }
+      EXPECT_EQ(simd_digits::find_line_feed(bytes.data(), count), expected) << count << " " << place;
+    }
+  }
 }
 
 }  // namespace

@@ -432,7 +432,9 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
     // Subtle: a second comma, or one that ends the record, is a null value;
     // a comma that begins the statement's values is one too.
     if (!state->value_ended) return take_value_generally(state, item, code);
-    s = after_blanks(s + 1, end);
+    // Comma-separated values mostly follow their comma at once.
+    ++s;
+    if (s != end && free_format::is_blank(*s)) s = after_blanks(s, end);
     if (s == end || *s == ',') return take_value_generally(state, item, code);
   }
   const bool negative = *s == '-';

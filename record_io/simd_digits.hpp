@@ -12,15 +12,16 @@
 
 namespace simd_digits {
 
-// The twelve bytes at q have the E edit's form after any sign: a digit, a
-// point, six digits, E or e, + or -, two digits. Reads sixteen bytes at q.
-// Little-endian byte order (the callers' word operations need it too).
-inline bool e_form_shape(const char* q) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  // A digit is a byte whose distance above '0' is at most 9.
-  const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
+// The bytes of v that are digits (0xFF), given above = v - '0': a digit is a
+// byte whose distance above '0' is at most 9.
+inline __m128i digit_bytes(__m128i above) {
+  return _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
+}
+
+// The E edit's form after any sign in the sixteen bytes v, as e_form_shape
+// tests it; above = v - '0'.
+inline bool has_e_form(__m128i v, __m128i above) {
   // The point at 1, the letter at 8 (E folded into e by its 0x20 bit), the
   // sign at 9.
   const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
@@ -31,8 +32,17 @@ inline bool e_form_shape(const char* q) {
            folded, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '+', 0, 0, 0, 0, 0, 0)))) & 0x0302u) |
       (static_cast<unsigned>(_mm_movemask_epi8(
            _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, 0, 0, 0, 0)))) & 0x0200u);
-  const unsigned mask = (static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x0CFDu) | marks;
-  return mask == 0x0FFFu;
+  return ((static_cast<unsigned>(_mm_movemask_epi8(digit_bytes(above))) & 0x0CFDu) | marks) == 0x0FFFu;
+}
+#endif
+
+// The twelve bytes at q have the E edit's form after any sign: a digit, a
+// point, six digits, E or e, + or -, two digits. Reads sixteen bytes at q.
+// Little-endian byte order (the callers' word operations need it too).
+inline bool e_form_shape(const char* q) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  return has_e_form(v, _mm_sub_epi8(v, _mm_set1_epi8('0')));
 #else
   std::uint64_t w;
   std::memcpy(&w, q, sizeof w);
@@ -63,14 +73,7 @@ inline bool e_form_parts(const char* q, EFormParts* parts) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
   const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
-  const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
-  const unsigned marks =
-      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-           folded, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '+', 0, 0, 0, 0, 0, 0)))) & 0x0302u) |
-      (static_cast<unsigned>(_mm_movemask_epi8(
-           _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, 0, 0, 0, 0)))) & 0x0200u);
-  if (((static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0x0CFDu) | marks) != 0x0FFFu) return false;
+  if (!has_e_form(v, above)) return false;
   // The digit values as 16-bit lanes, by multiply-adds into pairs
   // (d, dd, dd, dd and the exponent's dd), then into d.dd and dddd; the
   // point, the letter, the sign and the bytes after the text weigh 0.
@@ -104,9 +107,7 @@ struct DecimalMarks {
 inline DecimalMarks decimal_marks(const char* q) {
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(9)), above);
-  return DecimalMarks{static_cast<std::uint32_t>(_mm_movemask_epi8(digit)),
+  return DecimalMarks{static_cast<std::uint32_t>(_mm_movemask_epi8(digit_bytes(_mm_sub_epi8(v, _mm_set1_epi8('0'))))),
                       static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))))};
 #else
   DecimalMarks marks{0, 0};

@@ -36,20 +36,12 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
   return 0;
 }
 
-}  // namespace
-
-DiagnosticCode for__get_su(LogicalUnit* unit) {
-  char* ahead = unit->read_ahead;
+// The next record when the read-ahead bytes hold no whole line: what is
+// left of them moves to the front and reads follow. Out of line, so that the
+// common case below saves and restores no registers.
+[[gnu::noinline]] DiagnosticCode get_su_by_reading(LogicalUnit* unit) {
+  char* const ahead = unit->read_ahead;
   std::uint32_t count = unit->read_ahead_count;
-  if (count > 0) {
-    char* lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
-    if (lf != nullptr) {
-      unit->read_ahead = lf + 1;
-      unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
-      return make_current(unit, ahead, lf);
-    }
-  }
-
   // The start of a line whose end has not been read yet moves to the front.
   char* buffer = unit->record_buffer;
   if (count > 0 && ahead != buffer) std::memmove(buffer, ahead, count);
@@ -90,4 +82,16 @@ DiagnosticCode for__get_su(LogicalUnit* unit) {
     // The buffer grows once it is full (at the top of the loop).
     unit->read_ahead_count = count;
   }
+}
+
+}  // namespace
+
+DiagnosticCode for__get_su(LogicalUnit* unit) {
+  char* const ahead = unit->read_ahead;
+  const std::uint32_t count = unit->read_ahead_count;
+  char* const lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
+  if (lf == nullptr) return get_su_by_reading(unit);
+  unit->read_ahead = lf + 1;
+  unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
+  return make_current(unit, ahead, lf);
 }

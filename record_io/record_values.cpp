@@ -450,7 +450,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
 }  // namespace
 
 // The E edit's form or a plain decimal for a real item, preceded by at
-// most seven blanks on the record, or by a comma that ends the
+// most fifteen blanks on the record, or by a comma that ends the
 // value before; everything else goes to take_value_generally.
 Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* code) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -459,10 +459,9 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
     const char* const end = unit->record_end;
     if (item->type == ValueType::real4 && p < end && !general_only) {
       // Blanks only: a tab is taken for the start, fails the forms, and
-      // leaves the value to the general path. Eight blanks: the eighth is
-      // taken for the start, likewise.
-      const std::uint64_t other = free_format::nonzero_bytes(load_word(p) ^ 0x2020202020202020ull);
-      const char* s = p + std::countr_zero(other | (std::uint64_t{1} << 63)) / 8;
+      // leaves the value to the general path. Sixteen blanks: the sixteenth
+      // is taken for the start, likewise.
+      const char* s = p + simd_digits::leading_blanks(p);
       if (s >= end) return take_value_generally(state, item, code);
       if (*s != ',') {
         const bool negative = *s == '-';

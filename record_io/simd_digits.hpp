@@ -119,14 +119,31 @@ inline DecimalMarks decimal_marks(const char* q) {
 #endif
 }
 
-// The first line feed among the count bytes at p, or null. Reads up to 15
-// bytes past them, which the record buffer's slack makes safe.
+// The number of blanks that begin the sixteen bytes at p, at most 15 (a
+// sixteenth is counted as the first other byte). Reads sixteen bytes at p.
+inline unsigned leading_blanks(const char* p) {
+#if defined(__SSE2__)
+  const auto blanks = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
+  return static_cast<unsigned>(__builtin_ctz(~blanks | 0x8000u));
+#else
+  unsigned n = 0;
+  while (n < 15 && p[n] == ' ') ++n;
+  return n;
+#endif
+}
+
+// The first line feed among the count bytes at p, or null. Reads up to 31
+// bytes past them, which the record buffer's slack makes safe. Thirty-two
+// bytes a step: most records end within two or three.
 inline const char* find_line_feed(const char* p, std::uint32_t count) {
 #if defined(__SSE2__)
   const __m128i line_feed = _mm_set1_epi8('\n');
-  for (std::uint32_t i = 0; i < count; i += 16) {
-    const auto found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), line_feed)));
+  for (std::uint32_t i = 0; i < count; i += 32) {
+    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), line_feed);
+    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)), line_feed);
+    const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+                       (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
     if (found != 0) {
       const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(found));
       return at < count ? p + at : nullptr;

@@ -357,10 +357,10 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
   // Near a halfway point the general path decides.
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
-  float value;
-  if (!multiply_to_float(static_cast<double>(static_cast<std::int32_t>(parts.mantissa)), scale, &value)) return nullptr;
-  *real = with_sign(value, negative);
-  return q + 12;
+  // The sign goes with the mantissa: the product's magnitude, and so its
+  // rounding, stays the same.
+  const double magnitude = static_cast<double>(static_cast<std::int32_t>(parts.mantissa));
+  return multiply_to_float(negative ? -magnitude : magnitude, scale, real) ? q + 12 : nullptr;
 }
 
 // A plain number after any sign at q, as a real: digits with or without a

@@ -20,19 +20,19 @@ inline __m128i digit_bytes(__m128i above) {
 }
 
 // The E edit's form after any sign in the sixteen bytes v, as e_form_shape
-// tests it; above = v - '0'.
-inline bool has_e_form(__m128i v, __m128i above) {
-  // The point at 1, the letter at 8 (E folded into e by its 0x20 bit), the
-  // sign at 9.
+// tests it, except that a comma at the sign's place passes: true with each
+// byte's distance above what its place holds at the least in *distance (the
+// digits' values at the digit places, 0 at the point and the letter, 0 for +
+// or 1 for a comma or 2 for - at the sign).
+inline bool has_e_form(__m128i v, __m128i* distance) {
+  // E folded into e by its 0x20 bit.
   const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
-  // Subtle: each comparison is masked to its own places, as the other
-  // places of its pattern (zero bytes) match zero bytes of the text.
-  const unsigned marks =
-      (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-           folded, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '+', 0, 0, 0, 0, 0, 0)))) & 0x0302u) |
-      (static_cast<unsigned>(_mm_movemask_epi8(
-           _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, 0, 0, 0, 0)))) & 0x0200u);
-  return ((static_cast<unsigned>(_mm_movemask_epi8(digit_bytes(above))) & 0x0CFDu) | marks) == 0x0FFFu;
+  const __m128i above =
+      _mm_sub_epi8(folded, _mm_setr_epi8('0', '.', '0', '0', '0', '0', '0', '0', 'e', '+', '0', '0', 0, 0, 0, 0));
+  // Unsigned: a byte below its place's least lies far above.
+  const __m128i most = _mm_setr_epi8(9, 0, 9, 9, 9, 9, 9, 9, 0, 2, 9, 9, -1, -1, -1, -1);
+  *distance = above;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, most), above)) == 0xFFFF;
 }
 #endif
 
@@ -41,8 +41,8 @@ inline bool has_e_form(__m128i v, __m128i above) {
 // Little-endian byte order (the callers' word operations need it too).
 inline bool e_form_shape(const char* q) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  return has_e_form(v, _mm_sub_epi8(v, _mm_set1_epi8('0')));
+  __m128i distance;
+  return has_e_form(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), &distance) && q[9] != ',';
 #else
   std::uint64_t w;
   std::memcpy(&w, q, sizeof w);
@@ -71,21 +71,20 @@ struct EFormParts {
 // e_form_shape says), with their parts in *parts. Reads sixteen bytes at q.
 inline bool e_form_parts(const char* q, EFormParts* parts) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-  const __m128i above = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  if (!has_e_form(v, above)) return false;
+  __m128i above;
+  if (!has_e_form(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), &above) || q[9] == ',') return false;
   // The digit values as 16-bit lanes, by multiply-adds into pairs
-  // (d, dd, dd, dd and the exponent's dd), then into d.dd and dddd; the
-  // point, the letter, the sign and the bytes after the text weigh 0.
+  // (d, dd, dd, dd and the exponent's dd), then into d.dd and dddd, then
+  // into the mantissa; the point, the letter, the sign and the bytes after
+  // the text weigh 0.
   const __m128i zero = _mm_setzero_si128();
   const __m128i pairs_low = _mm_madd_epi16(_mm_unpacklo_epi8(above, zero), _mm_setr_epi16(1, 0, 10, 1, 10, 1, 10, 1));
   const __m128i pairs_high = _mm_madd_epi16(_mm_unpackhi_epi8(above, zero), _mm_setr_epi16(0, 0, 10, 1, 0, 0, 0, 0));
   const __m128i groups =
       _mm_madd_epi16(_mm_packs_epi32(pairs_low, pairs_high), _mm_setr_epi16(100, 1, 100, 1, 0, 1, 0, 0));
-  const auto leading = static_cast<std::uint32_t>(_mm_cvtsi128_si32(groups));
-  const auto trailing = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(groups, 4)));
-  parts->mantissa = leading * 10000 + trailing;
-  parts->exponent = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(groups, 8)));
+  const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, zero), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
+  parts->mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
+  parts->exponent = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(whole, 4)));
   return true;
 #else
   if (!e_form_shape(q)) return false;

@@ -111,7 +111,7 @@ TEST(PlainNumber, TableOfTexts) {
   const Case cases[] = {
       {"-9.433050E+03", real}, {"1.5", real}, {"12", both}, {"-0", both}, {"+007", both}, {"1e5", real},
       {"1E-5", real}, {".5", real}, {"5.", real}, {"-2147483648", both}, {"2147483647", both},
-      {"2147483648", real}, {"-2147483649", real}, {"0.000000E+00", real}, {"-0.0", real},
+      {"2147483648", real}, {"-2147483649", real}, {"0.000000E+00", real}, {"-0.000000E+00", real}, {"-0.0", real},
       {"1e22", real}, {"1e-22", real}, {"1.0e-22", none},  // the scale is -23
       {"1e23", none}, {"9007199254740991", real}, {"9007199254740992", none},  // the mantissa is 2^53
       {"16777217", usable_as_integer},  // exactly halfway between two 4-byte reals

@@ -414,10 +414,9 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   }
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
-  float value;
-  if (!multiply_to_float(exact_double(mantissa), scale, &value)) return nullptr;
-  *real = with_sign(value, negative);
-  return after;
+  // The sign goes with the mantissa, as in convert_e_form.
+  const double magnitude = exact_double(mantissa);
+  return multiply_to_float(negative ? -magnitude : magnitude, scale, real) ? after : nullptr;
 }
 
 // A real item's value by convert_plain_decimal, or by a comma that ends the

@@ -160,6 +160,23 @@ inline float with_sign(float value, bool negative) {
   return value;
 }
 
+// The same for an 8-byte real. Subtle: written as a choice between m and -m,
+// the compiler makes a branch, which the random signs of raw data mispredict
+// half the time.
+inline double with_sign(double value, bool negative) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits ^= static_cast<std::uint64_t>(negative) << 63;
+  std::memcpy(&value, &bits, sizeof bits);
+  return value;
+}
+
+// 1 for a sign (+ or -), else 0; by arithmetic, as the signs of raw data are
+// random and a branch on them mispredicts half the time.
+inline int sign_length(char c) {
+  return static_cast<int>((static_cast<unsigned char>(c - '+') & 0xFDu) == 0);
+}
+
 // What ends a number on this path: a blank, a tab, a comma or the record
 // end. (A slash or parenthesis after it is left to the general path.)
 inline bool ends_number(const char* p, const char* end) {
@@ -360,7 +377,7 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   // The sign goes with the mantissa: the product's magnitude, and so its
   // rounding, stays the same.
   const double magnitude = static_cast<double>(static_cast<std::int32_t>(parts.mantissa));
-  return multiply_to_float(negative ? -magnitude : magnitude, scale, real) ? q + 12 : nullptr;
+  return multiply_to_float(with_sign(magnitude, negative), scale, real) ? q + 12 : nullptr;
 }
 
 // A plain number after any sign at q, as a real: digits with or without a
@@ -379,7 +396,8 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   if ((points & (points - 1)) != 0) return nullptr;  // a second point
   const bool has_point = points != 0;
   const unsigned digits = run - static_cast<unsigned>(has_point);
-  const unsigned whole = has_point ? static_cast<unsigned>(std::countr_zero(points)) : run;
+  // Without a point, the run's end.
+  const auto whole = static_cast<unsigned>(std::countr_zero(points | (1u << run)));
   // No digit, more than eight before the point, or a run of sixteen bytes
   // that may go on.
   if (digits == 0 || whole > 8 || run >= 16) return nullptr;
@@ -415,8 +433,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
   // The sign goes with the mantissa, as in convert_e_form.
-  const double magnitude = exact_double(mantissa);
-  return multiply_to_float(negative ? -magnitude : magnitude, scale, real) ? after : nullptr;
+  return multiply_to_float(with_sign(exact_double(mantissa), negative), scale, real) ? after : nullptr;
 }
 
 // A real item's value by convert_plain_decimal, or by a comma that ends the
@@ -437,7 +454,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
     if (s == end || *s == ',') return take_value_generally(state, item, code);
   }
   const bool negative = *s == '-';
-  const char* q = s + static_cast<int>(negative || *s == '+');
+  const char* q = s + sign_length(*s);
   float real;
   // Without a comma, take_value has tried the E edit's form already.
   const char* after = comma ? convert_e_form(q, end, negative, &real) : nullptr;
@@ -464,7 +481,7 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
       if (s >= end) return take_value_generally(state, item, code);
       if (*s != ',') {
         const bool negative = *s == '-';
-        const char* q = s + static_cast<int>(negative || *s == '+');
+        const char* q = s + sign_length(*s);
         float real;
         const char* after = convert_e_form(q, end, negative, &real);
         if (after != nullptr) {
@@ -504,13 +521,13 @@ bool convert_plain_number(const char* start, const char* end, PreparedValue* val
   value->usable = 0;
   // As an item takes it: the E edit's form first.
   const bool negative = block[0] == '-';
-  if (convert_e_form(block + static_cast<int>(negative || block[0] == '+'), block_end, negative, &value->real) ==
+  if (convert_e_form(block + sign_length(block[0]), block_end, negative, &value->real) ==
       block_end) {
     value->usable = usable_as_real;
     return true;
   }
   Number number;
-  if (convert_plain_decimal(block + static_cast<int>(negative || block[0] == '+'), block_end, negative, &value->real) ==
+  if (convert_plain_decimal(block + sign_length(block[0]), block_end, negative, &value->real) ==
       block_end) {
     value->usable = usable_as_real;
     // An integer is usable for integer items too, by the general scan below.

@@ -37,9 +37,12 @@ StatementContext context;
 void begin_statement() { std::memset(&context, 0, sizeof context); }
 
 // One free-format read of integers or reals into consecutive items, with an
-// end-of-file branch: -1 at end of file.
+// end-of-file branch: -1 at end of file. Flattened: the statement's calls
+// and the short path of each item are laid out in this loop whatever the
+// link-time optimiser's estimates (which change with any edit of the
+// record layer and cost up to ten percent when they move it out).
 template <typename T>
-IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
+[[gnu::flatten]] IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
   begin_statement();
   ValueItem item = make(&items[0], count == 1);
   IoStatus status = for_read_seq_lis(&context, raw_unit, branch_end, &item);

@@ -443,8 +443,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
                                         const char* s) {
   LogicalUnit* const unit = state->unit;
   const char* const end = unit->record_end;
-  const bool comma = *s == ',';
-  if (comma) {
+  if (*s == ',') {
     // Subtle: a second comma, or one that ends the record, is a null value;
     // a comma that begins the statement's values is one too.
     if (!state->value_ended) return take_value_generally(state, item, code);
@@ -456,9 +455,11 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   const bool negative = *s == '-';
   const char* q = s + sign_length(*s);
   float real;
-  // Without a comma, take_value has tried the E edit's form already.
-  const char* after = comma ? convert_e_form(q, end, negative, &real) : nullptr;
-  if (after == nullptr && q < end) after = convert_plain_decimal(q, end, negative, &real);
+  // Without a comma, take_value has tried the E edit's form already; after
+  // one, the plain decimal's reading takes the E edit's form too. Subtle:
+  // trying the E edit's form first there costs a mispredicted branch
+  // whenever comma-separated texts mix both forms, as shortest texts do.
+  const char* after = q < end ? convert_plain_decimal(q, end, negative, &real) : nullptr;
   if (after == nullptr) return take_value_generally(state, item, code);
   return store_real(state, unit, item, after, real);
 }

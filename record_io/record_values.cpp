@@ -3,6 +3,7 @@
 // floating-point operation, straight into its item.
 #include "record_io/record_values.hpp"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -101,6 +102,22 @@ inline std::uint32_t dropped_bits(double value) {
 }
 constexpr std::uint32_t halfway = 1u << 28;
 
+constexpr int power_count = 2 * largest_scale + 1;
+
+// The nearest 8-byte reals to 10^k, k = -22 to 22, then their negatives: a
+// sign goes with the power of ten, by a lookup rather than a branch (the
+// signs of raw data are random) or the sign bit of the product (which the
+// 32-bit build would move through memory). Exact: m * -p is -(m * p), and
+// a zero mantissa keeps its sign.
+constexpr auto signed_powers_of_ten = [] {
+  std::array<double, 2 * power_count> table{};
+  for (int k = 0; k < power_count; ++k) {
+    table[static_cast<std::size_t>(k)] = nearest_double_powers_of_ten[k];
+    table[static_cast<std::size_t>(k + power_count)] = -nearest_double_powers_of_ten[k];
+  }
+  return table;
+}();
+
 // m * 10^scale (|scale| at most largest_scale, m an exact 8-byte real below
 // 2^53) by one multiply, rounded to a 4-byte real; false near a halfway
 // point between two of them, where the one multiply cannot decide.
@@ -108,9 +125,11 @@ constexpr std::uint32_t halfway = 1u << 28;
 // 8-byte real nearest the exact value; for scale < 0 the product with the
 // nearest 8-byte real to 10^scale lies within three units of its last place.
 // Either way rounding it to a 4-byte real gives the nearest one unless it
-// lies within that distance of a halfway point.
-inline bool multiply_to_float(double m, int scale, float* result) {
-  const double value = m * nearest_double_powers_of_ten[scale + largest_scale];
+// lies within that distance of a halfway point. negative: the result is
+// negated.
+inline bool multiply_to_float(double m, int scale, float* result, bool negative = false) {
+  const double value =
+      m * signed_powers_of_ten[static_cast<std::size_t>(scale + largest_scale + (negative ? power_count : 0))];
   if (dropped_bits(value) - (halfway - 16) <= 32) return false;
   *result = static_cast<float>(value);
   return true;
@@ -156,17 +175,6 @@ inline float with_sign(float value, bool negative) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   bits ^= static_cast<std::uint32_t>(negative) << 31;
-  std::memcpy(&value, &bits, sizeof bits);
-  return value;
-}
-
-// The same for an 8-byte real. Subtle: written as a choice between m and -m,
-// the compiler makes a branch, which the random signs of raw data mispredict
-// half the time.
-inline double with_sign(double value, bool negative) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  bits ^= static_cast<std::uint64_t>(negative) << 63;
   std::memcpy(&value, &bits, sizeof bits);
   return value;
 }
@@ -374,10 +382,10 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
   // Near a halfway point the general path decides.
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
-  // The sign goes with the mantissa: the product's magnitude, and so its
-  // rounding, stays the same.
+  // The sign goes with the power of ten: the product's magnitude, and so
+  // its rounding, stays the same.
   const double magnitude = static_cast<double>(static_cast<std::int32_t>(parts.mantissa));
-  return multiply_to_float(with_sign(magnitude, negative), scale, real) ? q + 12 : nullptr;
+  return multiply_to_float(magnitude, scale, real, negative) ? q + 12 : nullptr;
 }
 
 // A plain number after any sign at q, as a real: digits with or without a
@@ -432,8 +440,8 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   }
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
-  // The sign goes with the mantissa, as in convert_e_form.
-  return multiply_to_float(with_sign(exact_double(mantissa), negative), scale, real) ? after : nullptr;
+  // The sign goes with the power of ten, as in convert_e_form.
+  return multiply_to_float(exact_double(mantissa), scale, real, negative) ? after : nullptr;
 }
 
 // A real item's value by convert_plain_decimal, or by a comma that ends the

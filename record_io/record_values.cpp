@@ -409,22 +409,9 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   // No digit, more than eight before the point, or a run of sixteen bytes
   // that may go on.
   if (digits == 0 || whole > 8 || run >= 16) return nullptr;
-  std::uint64_t word = load_word(q);
-  if (has_point) {
-    // The bytes after the point move down by one, from the word one byte on.
-    const std::uint64_t low = whole == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * whole);
-    word = (word & low) | (load_word(q + 1) & ~low);
-  }
-  std::uint64_t mantissa;
-  if (digits <= 8) {
-    mantissa = combine_eight_digits((word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - digits)));
-  } else {
-    // The point lies among the first nine bytes: the rest of the fraction
-    // begins at q + 9.
-    mantissa = combine_eight_digits(word & 0x0F0F0F0F0F0F0F0Full) * integer_powers_of_ten[digits - 8] +
-               combine_eight_digits((load_word(q + 9) & 0x0F0F0F0F0F0F0F0Full) << (8 * (16 - digits)));
-    if (mantissa >= (std::uint64_t{1} << 53)) return nullptr;
-  }
+  // Below 10^15: exact.
+  const simd_digits::DecimalDigits parts = simd_digits::decimal_digits(q, whole, digits);
+  const double mantissa = parts.first * exact_double_powers_of_ten[digits > 8 ? digits - 8 : 0] + parts.rest;
   const char* after = q + run;
   if (after > end) return nullptr;  // digits past the record end
   int scale = static_cast<int>(whole) - static_cast<int>(digits);
@@ -441,7 +428,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
   // The sign goes with the power of ten, as in convert_e_form.
-  return multiply_to_float(exact_double(mantissa), scale, real, negative) ? after : nullptr;
+  return multiply_to_float(mantissa, scale, real, negative) ? after : nullptr;
 }
 
 // A real item's value by convert_plain_decimal, or by a comma that ends the

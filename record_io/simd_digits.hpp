@@ -118,6 +118,59 @@ inline DecimalMarks decimal_marks(const char* q) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Sixteen 0xFF bytes, then sixteen zero bytes: bytes loaded n before the
+// middle keep the first n bytes of a vector.
+alignas(16) inline constexpr unsigned char first_bytes_mask[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// A plain decimal's digits as two numbers: the first eight, and the rest.
+struct DecimalDigits {
+  double first;  // the first min(digits, 8) digits
+  double rest;   // the digits after the eighth (0 without them)
+};
+
+// The digits at q, digits of them in all, with a point at q[whole] taken
+// out when digits > whole (whole at most 8, digits 1 to 15; without a point
+// whole is digits). The point lies among the first nine bytes, so the digits
+// after the eighth begin at q + 9. Reads sixteen bytes at q; no branch, as
+// the widths of comma-separated texts vary.
+inline DecimalDigits decimal_digits(const char* q, unsigned whole, unsigned digits) {
+  const unsigned first = digits < 8 ? digits : 8;
+#if defined(__SSE2__)
+  // The bytes after the point move down by one, from the bytes one on; the
+  // digits of each part then move up to the end of their eight bytes.
+  const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first_bytes_mask + 16 - whole));
+  const __m128i merged = _mm_or_si128(_mm_and_si128(before, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))),
+                                      _mm_andnot_si128(before, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 1))));
+  const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+  // Subtle: a shift by 64 or more (digits up to eight) clears the rest.
+  const __m128i head = _mm_sll_epi64(_mm_and_si128(merged, low_nibbles), _mm_cvtsi32_si128(static_cast<int>(8 * (8 - first))));
+  const __m128i tail = _mm_sll_epi64(_mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + 9)), low_nibbles),
+                                     _mm_cvtsi32_si128(static_cast<int>(8 * (16 - digits))));
+  const __m128i both = _mm_unpacklo_epi64(head, tail);
+  // Pairs, groups of four and groups of eight by multiply-adds.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tens = _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(both, zero), tens),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(both, zero), tens));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, zero), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
+  const __m128d parts = _mm_cvtepi32_pd(eights);
+  return DecimalDigits{_mm_cvtsd_f64(parts), _mm_cvtsd_f64(_mm_unpackhi_pd(parts, parts))};
+#else
+  DecimalDigits value{0.0, 0.0};
+  for (unsigned i = 0; i < digits; ++i) {
+    const char c = q[i < whole ? i : i + 1];
+    double& part = i < 8 ? value.first : value.rest;
+    part = part * 10.0 + static_cast<double>(c - '0');
+  }
+  (void)first;
+  return value;
+#endif
+}
+
 // The number of blanks that begin the sixteen bytes at p, at most 15 (a
 // sixteenth is counted as the first other byte). Reads sixteen bytes at p.
 inline unsigned leading_blanks(const char* p) {

@@ -416,14 +416,18 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   if (after > end) return nullptr;  // digits past the record end
   int scale = static_cast<int>(whole) - static_cast<int>(digits);
   if (after != end && (*after | 0x20) == 'e') {
+    // One or two digits; a third fails the separator test below.
     const char* e = after + 1;
     const bool exponent_negative = e != end && *e == '-';
     e += static_cast<int>(e != end && (*e == '+' || *e == '-'));
-    std::uint64_t exponent = 0;
-    const unsigned n = digit_run(e, end, &exponent);
-    if (n == 0 || n > 2) return nullptr;
-    scale += exponent_negative ? -static_cast<int>(exponent) : static_cast<int>(exponent);
-    after = e + n;
+    if (e == end) return nullptr;
+    const auto first = static_cast<unsigned char>(e[0] - '0');
+    if (first > 9) return nullptr;
+    const auto second = static_cast<unsigned char>(e[1] - '0');
+    const bool two = e + 1 != end && second <= 9;
+    const int exponent = two ? first * 10 + second : first;
+    scale += exponent_negative ? -exponent : exponent;
+    after = e + 1 + static_cast<int>(two);
   }
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
   if (scale < -largest_scale || scale > largest_scale) return nullptr;

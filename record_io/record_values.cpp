@@ -125,12 +125,17 @@ constexpr auto signed_powers_of_ten = [] {
 // 8-byte real nearest the exact value; for scale < 0 the product with the
 // nearest 8-byte real to 10^scale lies within three units of its last place.
 // Either way rounding it to a 4-byte real gives the nearest one unless it
-// lies within that distance of a halfway point. negative: the result is
-// negated.
+// lies within that distance of a halfway point, or the product is exact: an
+// integer below 2^53 (scale >= 0), which the conversion rounds once, ties
+// to even. (Shortest texts of 4-byte reals of 2^24 and more, such as
+// 4.306359e+07, often lie exactly halfway.) negative: the result is negated.
 inline bool multiply_to_float(double m, int scale, float* result, bool negative = false) {
   const double value =
       m * signed_powers_of_ten[static_cast<std::size_t>(scale + largest_scale + (negative ? power_count : 0))];
-  if (dropped_bits(value) - (halfway - 16) <= 32) return false;
+  if (dropped_bits(value) - (halfway - 16) <= 32 &&
+      !(scale >= 0 && value < 9007199254740992.0 && value > -9007199254740992.0)) {
+    return false;
+  }
   *result = static_cast<float>(value);
   return true;
 }

@@ -114,7 +114,9 @@ TEST(PlainNumber, TableOfTexts) {
       {"2147483648", real}, {"-2147483649", real}, {"0.000000E+00", real}, {"-0.000000E+00", real}, {"-0.0", real},
       {"1e22", real}, {"1e-22", real}, {"1.0e-22", none},  // the scale is -23
       {"1e23", none}, {"9007199254740991", real}, {"9007199254740992", none},  // the mantissa is 2^53
-      {"16777217", usable_as_integer},  // exactly halfway between two 4-byte reals
+      {"16777217", both},  // exactly halfway between two 4-byte reals: ties to even
+      {"4.306359e+07", real}, {"-43063590", both}, {"4.306359E+07", real},  // likewise
+      {"1.6777217e+00", real}, {"9007199254740993", none},  // near halfway, inexact; above 2^53
       {"12345678901234567890", none}, {"0.0000000000000000000001", none},  // more than 19 digits
       {"15-1", none}, {"1.5+3", none}, {"1.5D3", none}, {"1.5d3", none}, {"1.5Q3", none}, {"1e", none},
       {"1e+", none}, {"+", none}, {"-", none}, {".", none}, {"1.2.3", none}, {"1e5e", none}, {"e5", none},

@@ -163,15 +163,15 @@ inline bool scale_exactly(std::uint64_t mantissa, int scale, float* result) {
 }
 
 // A real item's value, taken: the column past its text, the comma rule's
-// state, and the value stored last (the compiler cannot know that the target
-// aliases none of the unit's fields).
+// state, and the value. Subtle: stored as a 4-byte real (a real item's
+// target is one), so that the compiler knows it changes none of the unit's
+// or the statement's fields, which the run loop then keeps in registers.
 inline Taken store_real(FreeReadState* state, LogicalUnit* unit, const ValueItem* item, const char* after,
                         float real) {
-  void* const target = item->address;
   unit->column = const_cast<char*>(after);
   state->value_ended = true;
   ++values_taken;
-  std::memcpy(target, &real, sizeof real);
+  *static_cast<float*>(item->address) = real;
   return Taken::yes;
 }
 
@@ -499,17 +499,7 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
         const char* q = s + sign_length(*s);
         float real;
         const char* after = convert_e_form(q, end, negative, &real);
-        if (after != nullptr) {
-          // store_real, written out: through the call the link-time
-          // optimiser lays out the run loop about four instructions a row
-          // longer (measured).
-          void* const target = item->address;
-          unit->column = const_cast<char*>(after);
-          state->value_ended = true;
-          ++values_taken;
-          std::memcpy(target, &real, sizeof real);
-          return Taken::yes;
-        }
+        if (after != nullptr) return store_real(state, unit, item, after, real);
       }
       return take_other_real(state, item, code, s);
     }

@@ -2,7 +2,8 @@
 // statements (item kinds, counts, branches); the rest is the file. Checks:
 // the sanitizers, statuses from the allowed set (a severe end without a
 // branch is taken back through the exit hook), every unit released and
-// closed, and the same outcome when every line ends in CR LF instead of LF.
+// closed, the same outcome when every line ends in CR LF instead of LF, and
+// the same outcome when every item takes the general path.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "fuzz_support.hpp"
 #include "record_io/free_format.hpp"
 #include "record_io/open_close.hpp"
+#include "record_io/record_values.hpp"
 
 namespace {
 
@@ -136,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::write_file(path, body, body_size);
   const Outcome as_given = run_statements(plan, path);
+
+  // The short path gives every value, status and end as the general path.
+  record_values::set_general_path_only(true);
+  const Outcome generally = run_statements(plan, path);
+  record_values::set_general_path_only(false);
+  if (!(generally == as_given)) fuzz::finding("the short path and the general path read differently");
 
   // Lines ended by CR LF read as the same records.
   std::vector<std::uint8_t> crlf;

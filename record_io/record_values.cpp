@@ -432,10 +432,11 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
     const bool two = e + 1 != end && second <= 9;
     const int exponent = two ? first * 10 + second : first;
     scale += exponent_negative ? -exponent : exponent;
+    // Without an exponent the scale lies between -15 and 0.
+    if (scale < -largest_scale || scale > largest_scale) return nullptr;
     after = e + 1 + static_cast<int>(two);
   }
   if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
-  if (scale < -largest_scale || scale > largest_scale) return nullptr;
   // The sign goes with the power of ten, as in convert_e_form.
   return multiply_to_float(mantissa, scale, real, negative) ? after : nullptr;
 }

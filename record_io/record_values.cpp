@@ -163,9 +163,7 @@ inline bool scale_exactly(std::uint64_t mantissa, int scale, float* result) {
 }
 
 // A real item's value, taken: the column past its text, the comma rule's
-// state, and the value. Subtle: stored as a 4-byte real (a real item's
-// target is one), so that the compiler knows it changes none of the unit's
-// or the statement's fields, which the run loop then keeps in registers.
+// state, and the value (a real item's target is a 4-byte real).
 inline Taken store_real(FreeReadState* state, LogicalUnit* unit, const ValueItem* item, const char* after,
                         float real) {
   unit->column = const_cast<char*>(after);

@@ -9,6 +9,8 @@
 //
 // The current record is found in place and never copied; only a line whose end
 // has not been read yet is moved to the start of the buffer before the next read.
+// The byte at record_end is a line end (LF, or the CR of CR LF): no scan of a
+// value's text runs on past it.
 //
 // While writing, the record area is record_buffer[0 .. record_area); column is
 // the next column to write, record_end the end of the record area and

@@ -65,6 +65,9 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
       unit->read_ahead_count = 0;
       if (count == 0) return end_of_file_code;
       // An unterminated last line is a record; the next read reports the end.
+      // It gets a line end after it (in the free room or the slack), as every
+      // record has, in place of bytes of earlier lines.
+      buffer[count] = '\n';
       unit->read_ahead = buffer + count;
       return make_current(unit, buffer, buffer + count);
     }

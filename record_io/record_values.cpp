@@ -374,7 +374,8 @@ inline const char* after_blanks(const char* p, const char* end) {
 // value needs the general path.
 inline const char* convert_e_form(const char* q, const char* end, bool negative, float* real) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
-  if (end - q < 12) return nullptr;
+  // Subtle: no length test. A text that runs into the record end fails the
+  // shape test at the line end there (see logical_unit.hpp).
   simd_digits::EFormParts parts;
   // The point's place first: other layouts fail there, at one byte.
   if (q[1] != '.' || !simd_digits::e_form_parts(q, &parts) ||

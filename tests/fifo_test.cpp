@@ -1,15 +1,19 @@
 // FIFOs as the raw data file and as the times file: the real program reads
 // to the end of what its writers send, whatever pieces it arrives in, and
-// writes every record to a reader.
+// writes every record to a reader; and a unit over a FIFO ends its last line
+// where its writer did.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
+#include "record_io/free_format.hpp"
 #include "support/launch.hpp"
 #include "support/test_support.hpp"
+#include "support/unit_fixture.hpp"
 
 using namespace test_support;
 
@@ -112,6 +116,34 @@ TEST(Fifo, TimesFileReadByAnotherProgramGetsEveryRecord) {
   int status = -1;
   EXPECT_EQ(times_through_cat(dir, raw, &status), read_file(file_dir.file("times005.dat")));
   EXPECT_EQ(status, 0);
+}
+
+// The last line of a FIFO without a line end, after a longer line that came
+// in the same read: the buffer still holds the longer line's bytes after it,
+// and they are no part of its value.
+TEST(Fifo, UnterminatedLastLineEndsWhereItsWriterEndedIt) {
+  TempDir dir;
+  const std::string path = dir.file("values.dat");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&] {
+    FifoFeed feed;
+    // One write: the reader's first read gets both lines.
+    if (feed.open(path)) feed.write_in_pieces("1.234567E+05 7.0\n1.23", 1000000, 0, 1);
+    feed.close();
+  });
+  const IoStatus opened = open_unit(1, path);
+  float values[2] = {0.0f, 0.0f};
+  for (float& value : values) {
+    if (opened != 0) break;
+    StatementContext context{};
+    ValueItem item = real_item(&value, true);
+    EXPECT_EQ(for_read_seq_lis(&context, 1, branch_err | branch_end, &item), 0);
+  }
+  writer.join();
+  ASSERT_EQ(opened, 0);
+  close_unit(1);
+  EXPECT_EQ(values[0], 1.234567E+05f);
+  EXPECT_EQ(values[1], 1.23f);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ IoStatus transfer(FreeReadState* state, const ValueItem* item) {
   // Most items of a raw data file are plain numbers: the short path takes
   // them at the column.
   if (state->repeat_left == 0 && (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
-    DiagnosticCode code = 0;
+    DiagnosticCode code;  // set when the value fails
     record_values::Taken taken = record_values::take_value(state, item, &code);
     if (taken == record_values::Taken::yes) return item->last ? end_statement(state) : 0;
     if (taken == record_values::Taken::failed) return end_with(state, code);

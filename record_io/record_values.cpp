@@ -388,8 +388,7 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
   // The sign goes with the power of ten: the product's magnitude, and so
   // its rounding, stays the same.
-  const double magnitude = static_cast<double>(static_cast<std::int32_t>(parts.mantissa));
-  return multiply_to_float(magnitude, scale, real, negative) ? q + 12 : nullptr;
+  return multiply_to_float(parts.mantissa_value, scale, real, negative) ? q + 12 : nullptr;
 }
 
 // A plain number after any sign at q, as a real: digits with or without a

@@ -65,6 +65,7 @@ inline bool e_form_shape(const char* q) {
 struct EFormParts {
   std::uint32_t mantissa;
   std::uint32_t exponent;
+  double mantissa_value;  // the mantissa as an 8-byte real, exactly
 };
 
 // The twelve bytes at q have the E edit's form after any sign (as
@@ -84,6 +85,7 @@ inline bool e_form_parts(const char* q, EFormParts* parts) {
       _mm_madd_epi16(_mm_packs_epi32(pairs_low, pairs_high), _mm_setr_epi16(100, 1, 100, 1, 0, 1, 0, 0));
   const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, zero), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
   parts->mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
+  parts->mantissa_value = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole));
   parts->exponent = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(whole, 4)));
   return true;
 #else
@@ -91,6 +93,7 @@ inline bool e_form_parts(const char* q, EFormParts* parts) {
   std::uint32_t mantissa = static_cast<std::uint32_t>(q[0] - '0');
   for (int i = 2; i < 8; ++i) mantissa = mantissa * 10 + static_cast<std::uint32_t>(q[i] - '0');
   parts->mantissa = mantissa;
+  parts->mantissa_value = static_cast<double>(mantissa);
   parts->exponent = static_cast<std::uint32_t>(q[10] - '0') * 10 + static_cast<std::uint32_t>(q[11] - '0');
   return true;
 #endif

@@ -72,7 +72,7 @@ bool e_form_by_bytes(const char* q) {
   std::uint32_t mantissa = static_cast<std::uint32_t>(text[0] - '0');
   for (int i = 2; i < 8; ++i) mantissa = mantissa * 10 + static_cast<std::uint32_t>(text[i] - '0');
   const auto exponent = static_cast<std::uint32_t>((text[10] - '0') * 10 + (text[11] - '0'));
-  if (parts.mantissa != mantissa || parts.exponent != exponent) {
+  if (parts.mantissa != mantissa || parts.exponent != exponent || parts.mantissa_value != mantissa) {
     return ::testing::AssertionFailure() << "parts of '" << std::string(text, 16) << "': " << parts.mantissa << " "
                                          << parts.exponent;
   }

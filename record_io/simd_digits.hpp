@@ -86,7 +86,7 @@ inline bool e_form_parts(const char* q, EFormParts* parts) {
   const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, zero), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
   parts->mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
   parts->mantissa_value = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole));
-  parts->exponent = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(whole, 4)));
+  parts->exponent = static_cast<std::uint32_t>(_mm_extract_epi16(whole, 2));  // below 100
   return true;
 #else
   if (!e_form_shape(q)) return false;

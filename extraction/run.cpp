@@ -36,13 +36,22 @@ StatementContext context;
 
 void begin_statement() { std::memset(&context, 0, sizeof context); }
 
+// Flattened on x86-64: the statement's calls and the short path of each
+// item are laid out in the loop below whatever the link-time optimiser's
+// estimates, which change with any edit of the record layer and cost up to
+// ten percent when they move the short path out. Not in the 32-bit build:
+// with its eight registers the flattened loop spills more than the calls
+// cost (measured under wine).
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define QOR_FLATTENED [[gnu::flatten]]
+#else
+#define QOR_FLATTENED
+#endif
+
 // One free-format read of integers or reals into consecutive items, with an
-// end-of-file branch: -1 at end of file. Flattened: the statement's calls
-// and the short path of each item are laid out in this loop whatever the
-// link-time optimiser's estimates (which change with any edit of the
-// record layer and cost up to ten percent when they move it out).
+// end-of-file branch: -1 at end of file.
 template <typename T>
-[[gnu::flatten]] IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
+QOR_FLATTENED IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
   begin_statement();
   ValueItem item = make(&items[0], count == 1);
   IoStatus status = for_read_seq_lis(&context, raw_unit, branch_end, &item);

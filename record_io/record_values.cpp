@@ -384,7 +384,8 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   }
   const auto exponent = static_cast<int>(parts.exponent);
   const int scale = (q[9] == '-' ? -exponent : exponent) - 6;
-  // Near a halfway point the general path decides.
+  // Scales beyond the table, and values near a halfway point (below), are
+  // the general path's.
   if (scale < -largest_scale || scale > largest_scale) return nullptr;
   // The sign goes with the power of ten: the product's magnitude, and so
   // its rounding, stays the same.

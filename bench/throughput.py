@@ -12,9 +12,12 @@ another build of qortimes (by default the release build is made and timed);
 --wrapper runs it under a command, such as wine for the Windows build: a wine
 server is then kept running across the runs (wineserver -p) and one untimed
 run comes first, so that wine's own start-up is not counted in every run.
+--against times a second build in the same runs, each of its runs right
+after one of the first, and prints its median and the ratio of the two: on a
+machine whose speed drifts, the steadier way to compare two builds.
 
 Usage: bench/throughput.py [--blocks N] [--rows N] [--runs N] [--layout E|F|comma]
-                           [--program PATH] [--wrapper COMMAND]
+                           [--program PATH] [--wrapper COMMAND] [--against PATH]
 """
 import argparse
 import os
@@ -75,6 +78,7 @@ def main():
     parser.add_argument("--layout", choices=("E", "F", "comma"), default="E")
     parser.add_argument("--program", help="the qortimes program to time (default: the release build, made first)")
     parser.add_argument("--wrapper", help="a command that runs the program, such as wine")
+    parser.add_argument("--against", help="a second qortimes program, timed in the same runs")
     args = parser.parse_args()
 
     scratch = tempfile.mkdtemp(prefix="qortimes-bench-tools-")
@@ -99,11 +103,14 @@ def main():
             while f.read(1 << 24):
                 pass
 
+        other = wrapper + [os.path.abspath(args.against)] if args.against else None
         if wrapper:
             timed(command, work)  # untimed: the wrapper's own first start
-        qor_times, wc_times = [], []
+        qor_times, wc_times, other_times = [], [], []
         for _ in range(args.runs):
             qor_times.append(timed(command, work))
+            if other:
+                other_times.append(timed(other, work))
             wc_times.append(timed(["wc", "-l", raw], work))
         records = sum(1 for _ in open(os.path.join(work, "times001.dat"), "rb"))
         if not wrapper:
@@ -121,6 +128,10 @@ def main():
               + (f" (run by {args.wrapper})" if wrapper else ""))
         print(f"wc -l:    median {w:.3f} s over {args.runs} runs, {mb / w:.0f} MB/s")
         print(f"ratio qortimes / wc -l: {q / w:.2f}")
+        if other:
+            o = statistics.median(other_times)
+            print(f"against {args.against}: median {o:.3f} s, {mb / o:.0f} MB/s; "
+                  f"ratio qortimes / it: {q / o:.3f}")
         if not wrapper:
             print(f"peak memory of qortimes: {large_memory / 1024:.2f} MiB on {mb:.0f} MB, "
                   f"{small_memory / 1024:.2f} MiB on {small_size / 1e6:.1f} MB")

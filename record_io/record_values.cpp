@@ -440,21 +440,10 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
   return multiply_to_float(mantissa, scale, real, negative) ? after : nullptr;
 }
 
-// Out of line in the 32-bit build only: with its eight registers the plain
-// decimal's path, laid out in the per-item call, slows the E edit's form and
-// itself (measured under wine); with sixteen, the call costs more than it
-// saves.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-#define QOR_OUT_OF_LINE_ON_32_BIT
-#else
-#define QOR_OUT_OF_LINE_ON_32_BIT [[gnu::noinline]]
-#endif
-
 // A real item's value by convert_plain_decimal, or by a comma that ends the
 // value before, from s, the first non-blank of the record at or after its
 // column.
-QOR_OUT_OF_LINE_ON_32_BIT Taken take_other_real(FreeReadState* state, const ValueItem* item, DiagnosticCode* code,
-                                                const char* s) {
+Taken take_other_real(FreeReadState* state, const ValueItem* item, DiagnosticCode* code, const char* s) {
   LogicalUnit* const unit = state->unit;
   const char* const end = unit->record_end;
   if (*s == ',') {

@@ -194,6 +194,19 @@ inline bool ends_number(const char* p, const char* end) {
   return p == end || (free_format::class_of(*p) & free_format::class_separator) != 0;
 }
 
+// The same, for p at most end, by one lookup in the common cases: the
+// record end is a line end (see logical_unit.hpp), and an LF is never
+// inside a record; a CR may be, so at a CR the place decides.
+constexpr auto number_ends = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {' ', '\t', ',', '\n'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+inline bool ends_number_at_most_at_end(const char* p, const char* end) {
+  return number_ends[static_cast<unsigned char>(*p)] || p == end;
+}
+
 // A plain number's parts, as the text gives them.
 struct Number {
   std::uint64_t mantissa;
@@ -379,7 +392,7 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
   simd_digits::EFormParts parts;
   // The point's place first: other layouts fail there, at one byte.
   if (q[1] != '.' || !simd_digits::e_form_parts(q, &parts) ||
-      (q + 12 != end && (free_format::class_of(q[12]) & free_format::class_separator) == 0)) {
+      !ends_number_at_most_at_end(q + 12, end)) {
     return nullptr;
   }
   const auto exponent = static_cast<int>(parts.exponent);

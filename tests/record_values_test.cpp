@@ -288,12 +288,13 @@ std::string random_value(std::mt19937& random, bool plain_only) {
 }
 
 std::string random_separator(std::mt19937& random) {
-  switch (random() % 8) {
+  switch (random() % 9) {
     case 0: return ",";
     case 1: return ", ";
     case 2: return " , ";
     case 3: return "\t";
     case 4: return std::string(1 + random() % 70, ' ');
+    case 5: return "\r";  // a CR inside a record, which is no line end
     default: return " ";
   }
 }

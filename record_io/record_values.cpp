@@ -215,13 +215,6 @@ struct Number {
   bool integer_form;   // no point, no exponent
 };
 
-// Every byte of word a digit. Subtle: the high halves are checked first, so
-// that adding 6 to the low halves cannot carry into the next byte.
-inline bool all_digits(std::uint64_t word) {
-  return (word & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
-         ((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull;
-}
-
 // The exponent part at q, if any (E or e, an optional sign, one to eight
 // digits), added to number->scale, and the end of the number; one past its
 // text, or null.
@@ -271,9 +264,8 @@ inline const char* scan_exponent(const char* q, const char* end, Number* number)
 // letter E or e with an optional sign and one to eight digits, ended as
 // ends_number says. Returns one past its text, or null.
 inline const char* scan_number(const char* p, const char* end, Number* number) {
-  const bool negative = *p == '-';
-  const char* q = p + static_cast<int>(negative || *p == '+');
-  number->negative = negative;
+  number->negative = *p == '-';
+  const char* q = p + sign_length(*p);
   if constexpr (std::endian::native != std::endian::little) {
     return scan_long_number(q, end, number);
   } else {
@@ -379,7 +371,6 @@ inline const char* after_blanks(const char* p, const char* end) {
   return Taken::yes;
 }
 
-
 // The E edit's form after any sign at q, d.ddddddE+dd (E or e, + or -),
 // followed by a separator or the record end, by the byte-parallel shape
 // test and digit values: the form of most raw data files. One past its
@@ -409,9 +400,8 @@ inline const char* convert_e_form(const char* q, const char* end, bool negative,
 // point, at most eight before it and fifteen in all, and an optional
 // exponent of E or e, an optional sign and one or two digits; followed by a
 // separator or the record end. The digits and the point found by one
-// byte-parallel test; then by word loads: the first eight digits in one word
-// whatever the place of the point, the rest of a fraction in a second. One
-// past its text, or null as above.
+// byte-parallel test, their value by byte-parallel multiply-adds
+// (simd_digits::decimal_digits). One past its text, or null as above.
 inline const char* convert_plain_decimal(const char* q, const char* end, bool negative, float* real) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   // The run of digits and points at q, from one byte-parallel test.
@@ -448,7 +438,7 @@ inline const char* convert_plain_decimal(const char* q, const char* end, bool ne
     if (scale < -largest_scale || scale > largest_scale) return nullptr;
     after = e + 1 + static_cast<int>(two);
   }
-  if (after != end && (free_format::class_of(*after) & free_format::class_separator) == 0) return nullptr;
+  if (!ends_number(after, end)) return nullptr;
   // The sign goes with the power of ten, as in convert_e_form.
   return multiply_to_float(mantissa, scale, real, negative) ? after : nullptr;
 }

@@ -140,8 +140,8 @@ struct DecimalDigits {
 // after the eighth begin at q + 9. Reads sixteen bytes at q; no branch, as
 // the widths of comma-separated texts vary.
 inline DecimalDigits decimal_digits(const char* q, unsigned whole, unsigned digits) {
-  const unsigned first = digits < 8 ? digits : 8;
 #if defined(__SSE2__)
+  const unsigned first = digits < 8 ? digits : 8;
   // The bytes after the point move down by one, from the bytes one on; the
   // digits of each part then move up to the end of their eight bytes.
   const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first_bytes_mask + 16 - whole));
@@ -169,7 +169,6 @@ inline DecimalDigits decimal_digits(const char* q, unsigned whole, unsigned digi
     double& part = i < 8 ? value.first : value.rest;
     part = part * 10.0 + static_cast<double>(c - '0');
   }
-  (void)first;
   return value;
 #endif
 }

@@ -15,6 +15,7 @@
 
 #include "record_io/logical_unit.hpp"
 #include "support/launch.hpp"
+#include "support/small_data_set.hpp"
 #include "support/test_support.hpp"
 
 using namespace test_support;
@@ -22,8 +23,6 @@ using namespace test_support;
 namespace {
 
 const std::string hooked_program = QOR_HOOKED_PROGRAM_PATH;
-const std::string control_file = "ABCxyzDE\n5\n";
-const std::string lead_record = "QOR raw data, set 5\n";
 
 // Block i: its two headers (the first gives record i) and one value row.
 std::string block(int i) {

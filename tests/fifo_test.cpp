@@ -12,6 +12,7 @@
 
 #include "record_io/free_format.hpp"
 #include "support/launch.hpp"
+#include "support/small_data_set.hpp"
 #include "support/test_support.hpp"
 #include "support/unit_fixture.hpp"
 
@@ -20,7 +21,6 @@ using namespace test_support;
 namespace {
 
 const std::string program = QOR_PROGRAM_PATH;
-const std::string control_file = "ABCxyzDE\n5\n";
 
 // Blocks whose values run over line ends, with CR LF and LF lines, so that a
 // piece boundary falls inside numbers, line ends and blocks.

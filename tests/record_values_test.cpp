@@ -167,32 +167,42 @@ TEST(PlainNumber, RandomTextsAgreeWithTheExactConversion) {
   EXPECT_GT(usable, count / 3);
 }
 
+// The point halfway between a random 4-byte real of binary exponent
+// lowest .. lowest + span - 1 and the next one up (exact as an 8-byte real).
+double random_halfway(std::mt19937& random, int lowest, int span) {
+  float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
+                         static_cast<int>(random() % static_cast<unsigned>(span)) + lowest);
+  float high = std::nextafter(low, INFINITY);
+  return (static_cast<double>(low) + static_cast<double>(high)) / 2;
+}
+
+// The text mantissa + exponent, and the texts one unit of the mantissa's
+// last digit either way, checked; how many of them the path could use.
+int check_with_neighbours(const std::string& mantissa, const std::string& exponent) {
+  int usable = (check_text(mantissa + exponent) & usable_as_real) != 0 ? 1 : 0;
+  for (int step : {-1, 1}) {
+    std::string m = mantissa;
+    std::size_t last = m.size() - 1;
+    int d = m[last] - '0' + step;
+    if (d < 0 || d > 9) continue;
+    m[last] = static_cast<char>('0' + d);
+    if (check_text(m + exponent) & usable_as_real) ++usable;
+  }
+  return usable;
+}
+
 // Texts on both sides of the points halfway between neighbouring 4-byte
 // reals, written with 7 to 17 digits: the last digit decides the rounding.
 TEST(PlainNumber, TextsNearHalfwayPointsRoundAsTheExactConversion) {
   std::mt19937 random(77);
   int usable = 0;
   for (int i = 0; i < 20000; ++i) {
-    float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
-                           static_cast<int>(random() % 190) - 70);
-    float high = std::nextafter(low, INFINITY);
-    double halfway = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    const double halfway = random_halfway(random, -70, 190);
     for (int digits = 7; digits <= 17; ++digits) {
       char text[64];
       std::snprintf(text, sizeof text, "%.*e", digits - 1, halfway);
-      std::string t = text;
-      if (check_text(t) & usable_as_real) ++usable;
-      // One unit of the last digit either way.
-      std::string mantissa = t.substr(0, t.find('e'));
-      std::string exponent = t.substr(t.find('e'));
-      for (int step : {-1, 1}) {
-        std::string m = mantissa;
-        std::size_t last = m.size() - 1;
-        int d = m[last] - '0' + step;
-        if (d < 0 || d > 9) continue;
-        m[last] = static_cast<char>('0' + d);
-        if (check_text(m + exponent) & usable_as_real) ++usable;
-      }
+      const std::string t = text;
+      usable += check_with_neighbours(t.substr(0, t.find('e')), t.substr(t.find('e')));
     }
   }
   EXPECT_GT(usable, 100000);
@@ -204,26 +214,14 @@ TEST(PlainNumber, PlainDecimalsNearHalfwayPointsRoundAsTheExactConversion) {
   std::mt19937 random(78);
   int usable = 0;
   for (int i = 0; i < 20000; ++i) {
-    float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
-                           static_cast<int>(random() % 50) - 25);
-    float high = std::nextafter(low, INFINITY);
-    double halfway = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    const double halfway = random_halfway(random, -25, 50);
     int magnitude = static_cast<int>(std::floor(std::log10(halfway)));
     for (int digits = 7; digits <= 17; ++digits) {
       int fraction = digits - 1 - magnitude;
       if (fraction < 0 || fraction > 30) continue;
       char text[80];
       std::snprintf(text, sizeof text, "%.*f", fraction, halfway);
-      std::string t = text;
-      if (check_text(t) & usable_as_real) ++usable;
-      for (int step : {-1, 1}) {
-        std::string m = t;
-        std::size_t last = m.size() - 1;
-        int d = m[last] - '0' + step;
-        if (d < 0 || d > 9) continue;
-        m[last] = static_cast<char>('0' + d);
-        if (check_text(m) & usable_as_real) ++usable;
-      }
+      usable += check_with_neighbours(text, "");
     }
   }
   EXPECT_GT(usable, 50000);

@@ -28,7 +28,6 @@ const std::string program = QOR_PROGRAM_PATH;
 const std::string sanitizer_options =
     "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:use_sigaltstack=0";
 
-
 std::vector<std::string> environment(std::vector<std::string> extra = {}) {
   extra.emplace_back("FOR_DISABLE_STACK_TRACE=1");
   extra.push_back(sanitizer_options);

@@ -27,7 +27,6 @@ std::string temporary_directory() {
   return base != nullptr && *base != '\0' ? base : "/tmp";
 }
 
-
 // Gives up root for uid: its group, no supplementary groups.
 bool become_user(int uid) {
   return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(uid)) == 0 && setuid(static_cast<uid_t>(uid)) == 0;

@@ -65,6 +65,15 @@ QOR_FLATTENED IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bo
 ValueItem make_integer(std::int32_t* target, bool last) { return integer_item(target, last); }
 ValueItem make_real(float* target, bool last) { return real_item(target, last); }
 
+// A block's value rows, read and discarded: false when the file ended.
+// One loop for them all, so that a row saves and restores no registers.
+QOR_FLATTENED bool read_value_rows(std::int32_t rows) {
+  for (std::int32_t row = 0; row < rows; ++row) {
+    if (read_values(value_row, 5, make_real) != 0) return false;
+  }
+  return true;
+}
+
 void write_times_record() {
   std::int32_t* fields[] = {&header_a[0], &header_a[3], &header_a[4], &header_a[5], &header_a[6], &header_a[7]};
   begin_statement();
@@ -127,14 +136,7 @@ void write_times_record() {
     if (read_values(header_b, 8, make_integer) != 0) break;
     write_times_record();
     value_count = header_b[4];
-    bool ended = false;
-    for (std::int32_t row = 0; row < value_count; ++row) {
-      if (read_values(value_row, 5, make_real) != 0) {
-        ended = true;
-        break;
-      }
-    }
-    if (ended) break;
+    if (!read_value_rows(value_count)) break;
   }
 
   begin_statement();

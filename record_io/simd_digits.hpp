@@ -74,16 +74,15 @@ inline bool e_form_parts(const char* q, EFormParts* parts) {
 #if defined(__SSE2__)
   __m128i above;
   if (!has_e_form(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), &above) || q[9] == ',') return false;
-  // The digit values as 16-bit lanes, by multiply-adds into pairs
-  // (d, dd, dd, dd and the exponent's dd), then into d.dd and dddd, then
-  // into the mantissa; the point, the letter, the sign and the bytes after
-  // the text weigh 0.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i pairs_low = _mm_madd_epi16(_mm_unpacklo_epi8(above, zero), _mm_setr_epi16(1, 0, 10, 1, 10, 1, 10, 1));
-  const __m128i pairs_high = _mm_madd_epi16(_mm_unpackhi_epi8(above, zero), _mm_setr_epi16(0, 0, 10, 1, 0, 0, 0, 0));
-  const __m128i groups =
-      _mm_madd_epi16(_mm_packs_epi32(pairs_low, pairs_high), _mm_setr_epi16(100, 1, 100, 1, 0, 1, 0, 0));
-  const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, zero), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
+  // Pairs of bytes as 16-bit lanes, ten times the first plus the second:
+  // 10 d (the point is 0 here), dd, dd, dd, the sign's distance, the
+  // exponent's dd and the bytes after the text. Then d.dd and dddd by a
+  // multiply-add, then the mantissa; the sign and the bytes after the text
+  // weigh 0.
+  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(above, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                      _mm_srli_epi16(above, 8));
+  const __m128i groups = _mm_madd_epi16(pairs, _mm_setr_epi16(10, 1, 100, 1, 0, 1, 0, 0));
+  const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, groups), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
   parts->mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
   parts->mantissa_value = _mm_cvtsd_f64(_mm_cvtepi32_pd(whole));
   parts->exponent = static_cast<std::uint32_t>(_mm_extract_epi16(whole, 2));  // below 100

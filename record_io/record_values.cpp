@@ -507,7 +507,7 @@ bool scale_to_float(std::uint64_t mantissa, int scale, float* result) {
   return scale_exactly(mantissa, scale, result);
 }
 
-bool convert_plain_number(const char* start, const char* end, PreparedValue* value) {
+bool convert_plain_number(const char* start, const char* end, PlainNumberValue* value) {
   // The text in a buffer of its own with slack after it, as in a record.
   char block[64 + 8] = {};
   const std::ptrdiff_t length = end - start;

@@ -43,7 +43,7 @@ bool scale_to_float(std::uint64_t mantissa, int scale, float* result);
 inline constexpr std::uint8_t usable_as_real = 1u << 0;
 inline constexpr std::uint8_t usable_as_integer = 1u << 1;
 
-struct PreparedValue {
+struct PlainNumberValue {
   float real;
   std::int32_t integer;
   std::uint8_t usable;  // usable_as_real, usable_as_integer
@@ -51,6 +51,6 @@ struct PreparedValue {
 
 // One plain number's text [start, end), converted as the path does; false
 // when the path would leave it to the general path. For tests.
-bool convert_plain_number(const char* start, const char* end, PreparedValue* value);
+bool convert_plain_number(const char* start, const char* end, PlainNumberValue* value);
 
 }  // namespace record_values

@@ -32,7 +32,7 @@ std::uint32_t bits_of(float value) {
 // The path's value of one text, checked against the exact conversions; the
 // flags it was usable for.
 std::uint8_t check_text(const std::string& text) {
-  record_values::PreparedValue value{};
+  record_values::PlainNumberValue value{};
   if (!record_values::convert_plain_number(text.data(), text.data() + text.size(), &value)) return 0;
   if (value.usable & record_values::usable_as_real) {
     float exact = 0.0f;

@@ -34,12 +34,12 @@ std::uint32_t bits_of(float value) {
 std::uint8_t check_text(const std::string& text) {
   record_values::PlainNumberValue value{};
   if (!record_values::convert_plain_number(text.data(), text.data() + text.size(), &value)) return 0;
-  if (value.usable & record_values::usable_as_real) {
+  if (value.usable & usable_as_real) {
     float exact = 0.0f;
     EXPECT_EQ(cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
     EXPECT_EQ(bits_of(value.real), bits_of(exact)) << text << ": " << value.real << " against " << exact;
   }
-  if (value.usable & record_values::usable_as_integer) {
+  if (value.usable & usable_as_integer) {
     std::int32_t exact = 0;
     EXPECT_EQ(cvt_text_to_integer(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
     EXPECT_EQ(value.integer, exact) << text;
@@ -48,8 +48,8 @@ std::uint8_t check_text(const std::string& text) {
 }
 
 constexpr std::uint8_t none = 0;
-constexpr std::uint8_t real = record_values::usable_as_real;
-constexpr std::uint8_t both = record_values::usable_as_real | record_values::usable_as_integer;
+constexpr std::uint8_t real = usable_as_real;
+constexpr std::uint8_t both = usable_as_real | usable_as_integer;
 
 // The E edit's form, a byte at a time.
 bool e_form_by_bytes(const char* q) {

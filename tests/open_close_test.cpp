@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "platform/files.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -122,6 +124,32 @@ TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
     }
   });
   EXPECT_FALSE(file_exists(dir.file("ABCDE***.raw")));
+}
+
+// Every error number the open maps, and whether a read-write open that met
+// it is tried again for reading (a file on a read-only mount must still be
+// read). An error outside the map is kept for the system error line.
+TEST(OpenFailureNumbers, ByTheSystemsErrorNumber) {
+  const struct {
+    int error;
+    std::uint32_t number;
+    bool kept;
+    bool retried_for_reading;
+  } rows[] = {
+      {ENOENT, 29, false, false},      {ENOTDIR, 29, false, false}, {EMFILE, 30, false, false},
+      {ENFILE, 30, false, false},      {EACCES, 9, false, true},    {EPERM, 9, false, true},
+      {EROFS, 9, false, true},         {EISDIR, 9, false, false},   {ENXIO, 42, false, false},
+      {ENODEV, 42, false, false},      {EEXIST, 10, false, false},  {ENAMETOOLONG, 43, false, false},
+      {EIO, 30, true, false},          {ELOOP, 30, true, false},    {ETXTBSY, 30, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::strerror(row.error));
+    const auto error = static_cast<std::uint32_t>(row.error);
+    bool kept = !row.kept;
+    EXPECT_EQ(platform::open_failure_number(error, &kept), row.number);
+    EXPECT_EQ(kept, row.kept);
+    EXPECT_EQ(platform::is_access_denied(error), row.retried_for_reading);
+  }
 }
 
 TEST_F(OpenClose, FileLockedByAnotherOpenIsASharingViolation) {

@@ -182,6 +182,10 @@ TEST(EnvironmentSwitch, OnOnlyForTrueYesOrANonzeroNumber) {
   }
   unsetenv("QOR_TEST_SWITCH");
   EXPECT_FALSE(for_check_env_name("QOR_TEST_SWITCH"));
+  // A longer name that begins with the switch's is another variable.
+  setenv("QOR_TEST_SWITCH_TOO", "yes", 1);
+  EXPECT_FALSE(for_check_env_name("QOR_TEST_SWITCH"));
+  unsetenv("QOR_TEST_SWITCH_TOO");
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ Each case is a folder under cases/:
   input/     files copied into a fresh working directory
   setup.sh   optional; run by sh in the working directory before the program
   expected/  every file the working directory must hold afterwards, byte for
-             byte (a case without expected/ checks no files)
+             byte (a case without expected/ checks no files); a FIFO is never
+             opened, so a case that makes one ignores it and checks it in
+             check.sh
   check.sh   optional; run by sh in the working directory afterwards; a
              nonzero status fails the case
   stderr     the expected standard error bytes; "@DIR@" stands for the
@@ -53,6 +55,7 @@ import os
 import re
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -106,6 +109,9 @@ def tree_files(root):
             rel = os.path.relpath(full, root)
             if os.path.islink(full):
                 files[rel] = ("link", os.readlink(full))
+            elif stat.S_ISFIFO(os.stat(full).st_mode):
+                # Opening it would wait for a writer: only its kind is compared.
+                files[rel] = ("fifo", b"")
             else:
                 with open(full, "rb") as f:
                     files[rel] = ("file", f.read())

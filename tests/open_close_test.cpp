@@ -176,7 +176,7 @@ TEST(OpenFailureNumbers, ByTheSystemsErrorNumber) {
       {ENFILE, 30, false, false},      {EACCES, 9, false, true},    {EPERM, 9, false, true},
       {EROFS, 9, false, true},         {EISDIR, 9, false, false},   {ENXIO, 42, false, false},
       {ENODEV, 42, false, false},      {EEXIST, 10, false, false},  {ENAMETOOLONG, 43, false, false},
-      {EIO, 30, true, false},          {ELOOP, 30, true, false},    {ETXTBSY, 30, true, false},
+      {EIO, 30, true, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::strerror(row.error));

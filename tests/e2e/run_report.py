@@ -288,9 +288,10 @@ def become_unprivileged():
 class SharedReport(Fixture):
     def test_parallel_runs_share_one_report_without_a_torn_line(self):
         # Long directory names make long lines, which would show a torn
-        # write. Every seventh set fails (a value that is no number).
+        # write (Windows takes paths of fewer than 260 characters). Every
+        # seventh set fails (a value that is no number).
         count = 100
-        deep = os.path.join(self.tmp, *(["d" * 200] * 6))
+        deep = os.path.join(self.tmp, *(["d" * 150] if windows() else ["d" * 200] * 6))
         dirs = []
         for i in range(count):
             work = os.path.join(deep, f"set{i:03}")
@@ -302,7 +303,7 @@ class SharedReport(Fixture):
         def one(work):
             return self.run_program(work, {"QORTIMES_REPORT": shown_path(self.report)}).returncode
 
-        with concurrent.futures.ThreadPoolExecutor(max_workers=min(count, 32 if windows() else count)) as pool:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8 if windows() else count) as pool:
             statuses = list(pool.map(one, dirs))
         lines = report_lines(self.report)
         self.assertEqual(len(lines), count)

@@ -157,7 +157,7 @@ class PosixEnds(Fixture):
         process.send_signal(signal_number)
         process.communicate(timeout=60)
         os.close(feed)
-        return process.returncode, self.the_line()
+        return process.returncode
 
     def test_console_events_and_faults(self):
         fed = len(LEAD + TWO_BLOCKS)
@@ -176,18 +176,15 @@ class PosixEnds(Fixture):
             with self.subTest(signal=signal_number, switches=switches):
                 self.tearDown()
                 self.setUp()
-                got_returncode, line = self.interrupted(signal_number, switches)
-                self.assertEqual(got_returncode, returncode)
+                self.assertEqual(self.interrupted(signal_number, switches), returncode)
+                line = self.the_line()
                 want = {"end": end, "status": status, "diagnostic": diagnostic, "event": event, "blocks": 2,
                         "records": 2, "raw_bytes": fed, "cap_reached": False, "mid_block": False,
                         "raw_file": RAW_NAME, "reason": None}
                 self.assertEqual({key: line[key] for key in want}, want)
 
     def test_sigterm_keeps_its_default_action_and_writes_nothing(self):
-        try:
-            self.interrupted(signal.SIGTERM)
-        except (AssertionError, FileNotFoundError):
-            pass
+        self.assertEqual(self.interrupted(signal.SIGTERM), -signal.SIGTERM)
         self.assertFalse(os.path.exists(self.report))
 
     def test_debugging_switches_on_an_absent_control_file(self):

@@ -57,9 +57,10 @@ void mark_passed_on(ExceptionInfo* info) {
   if (info != nullptr) *info->passed_on = true;
 }
 
-// Signal-safe. The platform's default handling ends the process next (no
-// handler of the program's is there to take the exception).
+// Signal-safe. Unless a handler of the program's takes the exception, the
+// platform's default handling ends the process next.
 void report_passed_on(const platform::ProcessorException& exception) {
+  if (exception.program_handler) return;
   for__report_fault();
   for__write_run_report(platform::passed_on_exception_status(exception));
 }

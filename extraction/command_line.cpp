@@ -45,6 +45,9 @@ constexpr char help_text[] =
     "  FOR_DIAGNOSTIC_LOG_FILE=FILE    diagnostics are also appended to FILE\n"
     "  FORT0=FILE                      standard error goes to FILE from the\n"
     "                                  first diagnostic on\n"
+    "  QORTIMES_REPORT=FILE            each run appends one line of JSON to FILE\n"
+    "                                  at its end: the set, blocks, records,\n"
+    "                                  cap_reached, mid_block, end, status, ...\n"
     "\n"
     "The manual: man qortimes (on Windows qortimes.txt beside the program).\n";
 

@@ -9,8 +9,10 @@
 #include "extraction/format_programs.hpp"
 #include "record_io/free_format.hpp"
 #include "record_io/open_close.hpp"
+#include "record_io/record_reader.hpp"
 #include "runtime_services/flawed_divide_check.hpp"
 #include "runtime_services/reentrancy.hpp"
+#include "runtime_services/run_report.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {
@@ -49,17 +51,18 @@ void begin_statement() { std::memset(&context, 0, sizeof context); }
 #endif
 
 // One free-format read of integers or reals into consecutive items, with an
-// end-of-file branch: -1 at end of file.
+// end-of-file branch: the number of items the read reached before the end
+// of the file, count when it completed.
 template <typename T>
-QOR_FLATTENED IoStatus read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
+QOR_FLATTENED int read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
   begin_statement();
   ValueItem item = make(&items[0], count == 1);
-  IoStatus status = for_read_seq_lis(&context, raw_unit, branch_end, &item);
-  for (int i = 1; i < count && status == 0; ++i) {
+  if (for_read_seq_lis(&context, raw_unit, branch_end, &item) != 0) return 0;
+  for (int i = 1; i < count; ++i) {
     item = make(&items[i], i == count - 1);
-    status = for_read_seq_lis_xmit(&context, &item);
+    if (for_read_seq_lis_xmit(&context, &item) != 0) return i;
   }
-  return status;
+  return count;
 }
 
 ValueItem make_integer(std::int32_t* target, bool last) { return integer_item(target, last); }
@@ -69,7 +72,7 @@ ValueItem make_real(float* target, bool last) { return real_item(target, last); 
 // One loop for them all, so that a row saves and restores no registers.
 QOR_FLATTENED bool read_value_rows(std::int32_t rows) {
   for (std::int32_t row = 0; row < rows; ++row) {
-    if (read_values(value_row, 5, make_real) != 0) return false;
+    if (read_values(value_row, 5, make_real) != 5) return false;
   }
   return true;
 }
@@ -88,6 +91,7 @@ void write_times_record() {
 }  // namespace
 
 [[noreturn]] void run_extraction() {
+  for__begin_run_report(QORTIMES_VERSION);
   for_check_flawed_pentium();
   for_set_reentrancy(0);
 
@@ -117,12 +121,20 @@ void write_times_record() {
   std::memcpy(raw_name + 5, set_code, 3);
   std::memcpy(raw_name + 8, ".raw", 4);
 
-  begin_statement();
-  if (for_open(&context, raw_unit, branch_err, raw_name, sizeof raw_name) != 0) for_stop_core(nullptr, 0, 0);
-
+  // Built before the open for the run report, which names both files.
   std::memcpy(times_name, "times", 5);
   std::memcpy(times_name + 5, set_code, 3);
   std::memcpy(times_name + 8, ".dat", 4);
+  for__report_set(set_number, set_code, raw_name, times_name);
+
+  begin_statement();
+  if (IoStatus failure = for_open(&context, raw_unit, branch_err, raw_name, sizeof raw_name); failure != 0) {
+    bool out_of_range = set_number < 0 || set_number > 999;
+    for__report_quiet_stop(out_of_range ? QuietStop::set_number_out_of_range : QuietStop::raw_file_not_opened,
+                           static_cast<std::uint32_t>(failure), context.system_error);
+    for_stop_core(nullptr, 0, 0);
+  }
+  for__count_bytes_read(raw_unit, for__run_report_raw_bytes());
 
   begin_statement();
   for_open(&context, times_unit, branch_none, times_name, sizeof times_name);
@@ -131,13 +143,30 @@ void write_times_record() {
   begin_statement();
   for_read_seq_lis(&context, raw_unit, branch_none, nullptr);
 
-  for (int block = 0; block < max_blocks; ++block) {
-    if (read_values(header_a, 8, make_integer) != 0) break;
-    if (read_values(header_b, 8, make_integer) != 0) break;
+  // The end of the file is in the middle of a block unless it comes before
+  // the block's first value.
+  int block = 0;
+  bool mid_block = false;
+  for (; block < max_blocks; ++block) {
+    int taken = read_values(header_a, 8, make_integer);
+    if (taken != 8) {
+      mid_block = taken > 0;
+      break;
+    }
+    if (read_values(header_b, 8, make_integer) != 8) {
+      mid_block = true;
+      break;
+    }
     write_times_record();
+    for__report_records(block + 1);
     value_count = header_b[4];
-    if (!read_value_rows(value_count)) break;
+    if (!read_value_rows(value_count)) {
+      mid_block = true;
+      break;
+    }
+    for__report_blocks(block + 1);
   }
+  for__report_normal_end(block == max_blocks, mid_block);
 
   begin_statement();
   for_close(&context, raw_unit, branch_none);

@@ -80,6 +80,7 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
     if (handle != platform::no_handle) unit->read_only = true;
   }
   if (handle == platform::no_handle) {
+    unit->open_system_error = error;
     bool keep_error = false;
     auto number = static_cast<ErrorNumber>(platform::open_failure_number(error, &keep_error));
     if (keep_error) return for__system_failure(unit, error, number);
@@ -118,7 +119,10 @@ IoStatus for_open(StatementContext* context, std::int32_t unit_number, std::uint
     if (code != 0) return for__io_return(io_reset, code, code, unit);
   }
   code = for__open_proc(unit, name, name_length);
-  if (code != 0) return for__io_return(io_reset, code, code, unit);
+  if (code != 0) {
+    if (context != nullptr) context->system_error = unit->open_system_error;
+    return for__io_return(io_reset, code, code, unit);
+  }
   for__release_lun(unit_number);
   return 0;
 }

@@ -2,7 +2,9 @@
 #include "runtime_services/termination.hpp"
 
 #include "platform/process.hpp"
+#include "platform/run_report_io.hpp"
 #include "platform/signals.hpp"
+#include "runtime_services/run_report.hpp"
 
 constinit std::atomic<ExitHook> for__l_exit_hand_decl{nullptr};
 
@@ -40,13 +42,18 @@ void for__exit_handler() {
 [[noreturn]] void for_exit(std::uint32_t status) {
   if (!for__claim_process_end()) platform::park_thread();
   for__exit_handler();
+  for__write_run_report(platform::delivered_exit_status(status));
   platform::exit_process(status);
 }
 
 [[noreturn]] void for_stop_core(const char*, std::size_t, std::uint32_t) {
   if (!for__claim_process_end()) platform::park_thread();
-  if (stop_in_progress.exchange(true)) platform::exit_process(0);
+  if (stop_in_progress.exchange(true)) {
+    for__write_run_report(0);
+    platform::exit_process(0);
+  }
   for__exit_handler();
+  for__write_run_report(0);
   platform::exit_process(0);
 }
 

@@ -1,5 +1,6 @@
 # The layering check: every arrow points down,
-#   main.cpp -> extraction/ -> record_io/ -> runtime_services/ -> platform/
+#   main.cpp -> extraction/ -> record_io/ -> numeric_text/ -> runtime_services/
+#   -> platform/
 # A file may include headers of its own folder and of the folders below it;
 # only platform/ may include the operating system's headers.
 #
@@ -9,7 +10,7 @@ if(NOT QOR_SOURCE_ROOT)
   message(FATAL_ERROR "QOR_SOURCE_ROOT is not set")
 endif()
 
-set(layers extraction record_io runtime_services platform)
+set(layers extraction record_io numeric_text runtime_services platform)
 # Headers of the operating system: POSIX and Windows.
 set(system_headers
   unistd.h fcntl.h signal.h dlfcn.h pthread.h errno.h ucontext.h unwind.h execinfo.h
@@ -26,6 +27,7 @@ endfunction()
 file(GLOB_RECURSE files RELATIVE "${QOR_SOURCE_ROOT}"
   "${QOR_SOURCE_ROOT}/extraction/*.[ch]pp"
   "${QOR_SOURCE_ROOT}/record_io/*.[ch]pp"
+  "${QOR_SOURCE_ROOT}/numeric_text/*.[ch]pp"
   "${QOR_SOURCE_ROOT}/runtime_services/*.[ch]pp"
   "${QOR_SOURCE_ROOT}/platform/*.[ch]pp")
 

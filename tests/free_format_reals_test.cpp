@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "record_io/free_format.hpp"
-#include "record_io/numeric_text.hpp"
+#include "record_io/free_format/free_format.hpp"
+#include "numeric_text/numeric_text.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

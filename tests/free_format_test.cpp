@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "runtime_services/memory.hpp"
 #include "support/unit_fixture.hpp"
 

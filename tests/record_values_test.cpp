@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "record_io/free_format.hpp"
-#include "record_io/numeric_text.hpp"
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/free_format.hpp"
+#include "numeric_text/numeric_text.hpp"
+#include "record_io/free_format/record_values.hpp"
 #include "record_io/simd_digits.hpp"
 #include "support/unit_fixture.hpp"
 

@@ -1,15 +1,15 @@
 // The short path of free-format input: a plain number at the unit's column,
 // scanned with byte-parallel digit work and converted with one exact
 // floating-point operation, straight into its item.
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/record_values.hpp"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "record_io/free_format_chars.hpp"
-#include "record_io/free_format_scan.hpp"
-#include "record_io/powers_of_ten.hpp"
+#include "record_io/free_format/free_format_chars.hpp"
+#include "record_io/free_format/free_format_scan.hpp"
+#include "numeric_text/powers_of_ten.hpp"
 #include "record_io/simd_digits.hpp"
 
 namespace record_values {

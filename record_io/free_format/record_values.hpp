@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_io/free_read_state.hpp"
+#include "record_io/free_format/free_read_state.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/value_item.hpp"
 #include "runtime_services/diagnostic_code.hpp"

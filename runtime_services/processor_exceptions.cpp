@@ -8,7 +8,6 @@
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/processor_exceptions.hpp"
 #include "runtime_services/memory.hpp"
-#include "runtime_services/startup.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {

@@ -43,6 +43,10 @@ void for__exit_handler() {
   platform::exit_process(status);
 }
 
+// Signal-safe once a processor exception handler has closed the heap (it is
+// reached from there when a breakpoint is treated as handled without a frame).
+[[noreturn]] void for_rtl_finish_() { for_exit(0); }
+
 [[noreturn]] void for_stop_core(const char*, std::size_t, std::uint32_t) {
   if (!for__claim_process_end()) platform::park_thread();
   if (stop_in_progress.exchange(true)) platform::exit_process(0);

@@ -3,6 +3,7 @@
 #include "extraction/run.hpp"
 #include "record_io/free_format/record_values.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 int main() {
   record_values::set_general_path_only(true);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "platform/process.hpp"
 #include "platform/signals.hpp"
+#include "runtime_services/test_hooks.hpp"
 
 constinit std::atomic<ExitHook> for__l_exit_hand_decl{nullptr};
 
@@ -54,8 +55,9 @@ void for__exit_handler() {
   platform::exit_process(0);
 }
 
-// ---- Test hook ----
+#if QOR_TEST_HOOKS
 void for__reset_process_end_for_tests() {
   ending_thread.store(0);
   stop_in_progress.store(false);
 }
+#endif

@@ -12,6 +12,7 @@
 
 #include "record_io/free_format/free_format.hpp"
 #include "runtime_services/memory.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

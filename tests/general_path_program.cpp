@@ -2,6 +2,7 @@
 // the program-level comparison with the short path.
 #include "extraction/run.hpp"
 #include "record_io/free_format/record_values.hpp"
+#include "record_io/test_hooks.hpp"
 #include "runtime_services/startup.hpp"
 #include "runtime_services/termination.hpp"
 

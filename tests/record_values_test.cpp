@@ -15,6 +15,7 @@
 #include "numeric_text/numeric_text.hpp"
 #include "record_io/free_format/record_values.hpp"
 #include "record_io/simd_digits.hpp"
+#include "record_io/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

@@ -42,7 +42,7 @@ for index in "${!rows[@]}"; do
 done
 # taskset narrows what nproc sees, and so the count.
 if command -v taskset >/dev/null; then
-  got=$(QOR_CGROUP_ROOT="$work/none" taskset -c 0 bash "$script")
+  got=$(QOR_JOBS= QOR_CGROUP_ROOT="$work/none" taskset -c 0 bash "$script")
   if [ "$got" = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "taskset -c 0: got $got"; fi
 fi
 echo "$passed passed, $failed failed"

@@ -40,10 +40,12 @@ for index in "${!rows[@]}"; do
     echo "row $index (${rows[$index]}): got $got, expected $expected"
   fi
 done
-# taskset narrows what nproc sees, and so the count.
+# taskset narrows what nproc sees, and so the count: one CPU of those this
+# test may use.
 if command -v taskset >/dev/null; then
-  got=$(QOR_JOBS= QOR_CGROUP_ROOT="$work/none" taskset -c 0 bash "$script")
-  if [ "$got" = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "taskset -c 0: got $got"; fi
+  first=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+  got=$(QOR_JOBS= QOR_CGROUP_ROOT="$work/none" taskset -c "$first" bash "$script")
+  if [ "$got" = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "taskset -c $first: got $got"; fi
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

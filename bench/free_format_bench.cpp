@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "record_io/open_close.hpp"
 
 namespace {

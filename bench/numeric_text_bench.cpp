@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 
 namespace {
 

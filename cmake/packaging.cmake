@@ -3,7 +3,7 @@
 # packaging/build-packages builds all three.
 
 # The extraction layer answers --version.
-target_compile_definitions(qor_extraction PRIVATE QORTIMES_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(qor_extraction_objects PRIVATE QORTIMES_VERSION="${PROJECT_VERSION}")
 
 set(QOR_MANUAL ${CMAKE_CURRENT_SOURCE_DIR}/doc/qortimes.1)
 

@@ -7,7 +7,7 @@
 
 #include "extraction/fixed_field.hpp"
 #include "extraction/format_programs.hpp"
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "record_io/open_close.hpp"
 #include "record_io/record_reader.hpp"
 #include "runtime_services/flawed_divide_check.hpp"

@@ -20,7 +20,7 @@
 
 #include "record_io/format_program.hpp"
 #include "platform/files.hpp"
-#include "record_io/free_read_state.hpp"
+#include "record_io/free_format/free_read_state.hpp"
 #include "runtime_services/diagnostic_code.hpp"
 
 // Reads of 64 KiB cost the kernel much less per byte than reads of 8 KiB.

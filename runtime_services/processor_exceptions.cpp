@@ -9,7 +9,6 @@
 #include "runtime_services/processor_exceptions.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/run_report.hpp"
-#include "runtime_services/startup.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/run_report_io.hpp"
 #include "platform/signals.hpp"
 #include "runtime_services/run_report.hpp"
+#include "runtime_services/test_hooks.hpp"
 
 constinit std::atomic<ExitHook> for__l_exit_hand_decl{nullptr};
 
@@ -46,6 +47,10 @@ void for__exit_handler() {
   platform::exit_process(status);
 }
 
+// Signal-safe once a processor exception handler has closed the heap (it is
+// reached from there when a breakpoint is treated as handled without a frame).
+[[noreturn]] void for_rtl_finish_() { for_exit(0); }
+
 [[noreturn]] void for_stop_core(const char*, std::size_t, std::uint32_t) {
   if (!for__claim_process_end()) platform::park_thread();
   if (stop_in_progress.exchange(true)) {
@@ -57,8 +62,9 @@ void for__exit_handler() {
   platform::exit_process(0);
 }
 
-// ---- Test hook ----
+#if QOR_TEST_HOOKS
 void for__reset_process_end_for_tests() {
   ending_thread.store(0);
   stop_in_progress.store(false);
 }
+#endif

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "record_io/record_writer.hpp"
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/env_switch.hpp"

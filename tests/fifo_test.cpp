@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "support/launch.hpp"
 #include "support/small_data_set.hpp"
 #include "support/test_support.hpp"

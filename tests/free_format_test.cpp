@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "runtime_services/memory.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

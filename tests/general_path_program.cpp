@@ -1,8 +1,10 @@
 // The program with every free-format item forced onto the general path, for
 // the program-level comparison with the short path.
 #include "extraction/run.hpp"
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/record_values.hpp"
+#include "record_io/test_hooks.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 int main() {
   record_values::set_general_path_only(true);

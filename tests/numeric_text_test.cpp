@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "record_io/numeric_text.hpp"
-#include "record_io/wide_multiply.hpp"
+#include "numeric_text/numeric_text.hpp"
+#include "numeric_text/wide_multiply.hpp"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "record_io/free_format.hpp"
-#include "record_io/numeric_text.hpp"
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/free_format.hpp"
+#include "numeric_text/numeric_text.hpp"
+#include "record_io/free_format/record_values.hpp"
 #include "record_io/simd_digits.hpp"
+#include "record_io/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

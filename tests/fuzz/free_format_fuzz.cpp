@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 #include "record_io/open_close.hpp"
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/record_values.hpp"
+#include "record_io/test_hooks.hpp"
 
 namespace {
 

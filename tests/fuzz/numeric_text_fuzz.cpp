@@ -15,7 +15,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 
 namespace {
 

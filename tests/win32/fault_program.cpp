@@ -16,6 +16,7 @@
 
 #include "runtime_services/run_report.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 namespace {
 

@@ -1,22 +1,29 @@
 // The short path of free-format input: a plain number at the unit's column,
 // scanned with byte-parallel digit work and converted with one exact
 // floating-point operation, straight into its item.
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/record_values.hpp"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "record_io/free_format_chars.hpp"
-#include "record_io/free_format_scan.hpp"
-#include "record_io/powers_of_ten.hpp"
+#include "record_io/free_format/free_format_chars.hpp"
+#include "record_io/free_format/free_format_scan.hpp"
+#include "numeric_text/powers_of_ten.hpp"
 #include "record_io/simd_digits.hpp"
+#include "record_io/test_hooks.hpp"
 
 namespace record_values {
 namespace {
 
+#if QOR_TEST_HOOKS
 bool general_only = false;
 std::uint64_t values_taken = 0;
+inline void count_value_taken() { ++values_taken; }
+#else
+constexpr bool general_only = false;
+[[gnu::always_inline]] inline void count_value_taken() {}
+#endif
 
 inline std::uint64_t load_word(const char* p) {
   std::uint64_t word;
@@ -168,7 +175,7 @@ inline Taken store_real(FreeReadState* state, LogicalUnit* unit, const ValueItem
                         float real) {
   unit->column = const_cast<char*>(after);
   state->value_ended = true;
-  ++values_taken;
+  count_value_taken();
   *static_cast<float*>(item->address) = real;
   return Taken::yes;
 }
@@ -367,7 +374,7 @@ inline const char* after_blanks(const char* p, const char* end) {
   }
   unit->column = const_cast<char*>(after);
   state->value_ended = true;
-  ++values_taken;
+  count_value_taken();
   return Taken::yes;
 }
 
@@ -499,13 +506,13 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
   return take_value_generally(state, item, code);
 }
 
-void set_general_path_only(bool only) { general_only = only; }
-bool general_path_only() { return general_only; }
-std::uint64_t short_path_values_taken() { return values_taken; }
-
 bool scale_to_float(std::uint64_t mantissa, int scale, float* result) {
   return scale_exactly(mantissa, scale, result);
 }
+
+#if QOR_TEST_HOOKS
+void set_general_path_only(bool only) { general_only = only; }
+std::uint64_t short_path_values_taken() { return values_taken; }
 
 bool convert_plain_number(const char* start, const char* end, PlainNumberValue* value) {
   // The text in a buffer of its own with slack after it, as in a record.
@@ -539,5 +546,6 @@ bool convert_plain_number(const char* start, const char* end, PlainNumberValue* 
   if (value_for(number, ValueType::integer4, &value->real, &value->integer)) value->usable |= usable_as_integer;
   return value->usable != 0;
 }
+#endif
 
 }  // namespace record_values

@@ -4,7 +4,7 @@
 // and large.
 #include <cstdint>
 
-#include "record_io/real_formats.hpp"
+#include "numeric_text/real_formats.hpp"
 
 namespace numeric_text {
 

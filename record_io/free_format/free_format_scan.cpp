@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_io/free_format_chars.hpp"
-#include "record_io/free_format_scan.hpp"
+#include "record_io/free_format/free_format_chars.hpp"
+#include "record_io/free_format/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 #include "record_io/record_reader.hpp"
 
 using namespace free_format;

@@ -2,7 +2,7 @@
 // unsigned accumulation, then the sign and the range of the result type.
 #include <cstdint>
 
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "record_io/free_read_state.hpp"
+#include "record_io/free_format/free_read_state.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/value_item.hpp"
 #include "runtime_services/diagnostic_code.hpp"
@@ -19,12 +19,6 @@
 namespace record_values {
 
 enum class Taken : std::uint8_t { no, yes, failed };
-
-// Test hook: every item takes the general path (false: the default).
-void set_general_path_only(bool general_only);
-bool general_path_only();
-// The number of items that took their value by the short path so far; for tests.
-std::uint64_t short_path_values_taken();
 
 // One item's value by the short path, from the unit's column: yes, stored;
 // no: the general path takes the item, from the same column, with nothing
@@ -37,20 +31,5 @@ Taken take_value(FreeReadState* state, const ValueItem* item, DiagnosticCode* co
 // nearest 4-byte real; false when it cannot decide (mantissa of 2^53 or
 // more, |scale| above 22, or a double rounding that could go wrong).
 bool scale_to_float(std::uint64_t mantissa, int scale, float* result);
-
-// A plain number's value as the path converts it, with the item types it
-// serves. For tests.
-inline constexpr std::uint8_t usable_as_real = 1u << 0;
-inline constexpr std::uint8_t usable_as_integer = 1u << 1;
-
-struct PlainNumberValue {
-  float real;
-  std::int32_t integer;
-  std::uint8_t usable;  // usable_as_real, usable_as_integer
-};
-
-// One plain number's text [start, end), converted as the path does; false
-// when the path would leave it to the general path. For tests.
-bool convert_plain_number(const char* start, const char* end, PlainNumberValue* value);
 
 }  // namespace record_values

@@ -7,10 +7,10 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "record_io/powers_of_five.hpp"
-#include "record_io/powers_of_ten.hpp"
-#include "record_io/real_formats.hpp"
-#include "record_io/wide_multiply.hpp"
+#include "numeric_text/powers_of_five.hpp"
+#include "numeric_text/powers_of_ten.hpp"
+#include "numeric_text/real_formats.hpp"
+#include "numeric_text/wide_multiply.hpp"
 
 namespace numeric_text {
 

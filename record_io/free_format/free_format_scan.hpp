@@ -1,7 +1,7 @@
 #pragma once
 // The steps of one free-format value, shared by the read statements, the
 // general scanner and the short path.
-#include "record_io/free_read_state.hpp"
+#include "record_io/free_format/free_read_state.hpp"
 #include "record_io/value_item.hpp"
 
 namespace free_format {

@@ -3,7 +3,7 @@
 // multiplies by, built at compile time from exact big integers.
 #include <cstdint>
 
-#include "record_io/big_integer.hpp"
+#include "numeric_text/big_integer.hpp"
 
 namespace numeric_text {
 

@@ -1,11 +1,11 @@
-#include "record_io/real_exact_rounding.hpp"
+#include "numeric_text/real_exact_rounding.hpp"
 
 #include <bit>
 #include <cstdint>
 
-#include "record_io/big_integer.hpp"
-#include "record_io/powers_of_ten.hpp"
-#include "record_io/real_formats.hpp"
+#include "numeric_text/big_integer.hpp"
+#include "numeric_text/powers_of_ten.hpp"
+#include "numeric_text/real_formats.hpp"
 
 namespace numeric_text {
 namespace {

@@ -2,7 +2,7 @@
 // decides, after blanks and an optional point.
 #include <cstdint>
 
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 
 int cvt_text_to_boolean(const char* text, std::int32_t length, std::int32_t* result) {
   *result = 0;

@@ -3,7 +3,7 @@
 // limits, and the building of a result's bit pattern.
 #include <cstdint>
 
-#include "record_io/powers_of_ten.hpp"
+#include "numeric_text/powers_of_ten.hpp"
 
 namespace numeric_text {
 

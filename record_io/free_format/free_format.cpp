@@ -1,15 +1,15 @@
 // Free-format read statements: beginning, one call per item, the end of the
 // statement; and the conversion of a value's text into its item.
-#include "record_io/free_format.hpp"
+#include "record_io/free_format/free_format.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-#include "record_io/free_format_scan.hpp"
+#include "record_io/free_format/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 #include "record_io/record_reader.hpp"
-#include "record_io/record_values.hpp"
+#include "record_io/free_format/record_values.hpp"
 #include "record_io/statement_end.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/memory.hpp"

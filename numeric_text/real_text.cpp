@@ -10,15 +10,15 @@
 //      error of that product is bounded, so unless the product lies next to a
 //      point halfway between two reals it tells the rounding (the same);
 //   3. otherwise an exact quotient of big integers (real_exact_rounding.cpp).
-#include "record_io/numeric_text.hpp"
+#include "numeric_text/numeric_text.hpp"
 
 #include <bit>
 #include <cstdint>
 
-#include "record_io/real_exact_rounding.hpp"
-#include "record_io/real_fast_rounding.hpp"
-#include "record_io/real_formats.hpp"
-#include "record_io/real_text_scan.hpp"
+#include "numeric_text/real_exact_rounding.hpp"
+#include "numeric_text/real_fast_rounding.hpp"
+#include "numeric_text/real_formats.hpp"
+#include "numeric_text/real_text_scan.hpp"
 
 namespace {
 

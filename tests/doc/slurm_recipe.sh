@@ -6,7 +6,8 @@
 # and 2 sets; the seventh set fails (a set number that is no number: 59) and
 # the ninth stops quietly (set number 1000). Checks every times file, each
 # task's log byte for byte, and each task's exit code as Slurm recorded it.
-# Runs as root (slurmd starts the jobs); needs slurm-wlm and munge.
+# Runs as root (slurmd starts the jobs), and submits as the user nobody;
+# needs slurm-wlm and munge.
 # Usage: slurm_recipe.sh PROGRAM README EXAMPLE_DIR
 set -euo pipefail
 program=$(realpath "$1") readme=$2 examples=$3
@@ -113,8 +114,12 @@ printf 'QOR   ST\nx5\n' >"$work/run/sets/set06/qor.inp"
 printf 'QOR   ST\n1000\n' >"$work/run/sets/set08/qor.inp"
 cp "$examples/times017.dat" "$work/run/sets/set08/"   # an earlier run's
 
+# Submitted by an ordinary user, as on a real cluster: slurmd runs the tasks
+# as that user.
+chown -R nobody:nogroup "$work/run"
 cd "$work/run"
-PATH=$(dirname "$program"):$PATH bash submit.sh >submit.out 2>&1 || fail "the submission failed: $(cat submit.out)"
+setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/run" PATH="$(dirname "$program"):$PATH" \
+  bash submit.sh >submit.out 2>&1 || fail "the submission failed: $(cat submit.out)"
 job=$(sed -n 's/^Submitted batch job \([0-9]*\)$/\1/p' submit.out)
 [ -n "$job" ] || fail "no job id: $(cat submit.out)"
 for _ in $(seq 600); do

@@ -17,9 +17,6 @@ Each case is a folder under cases/:
                                 only read it on Windows
                platforms: P ... the platforms the case runs on, posix and/or
                                 windows (default both); elsewhere it is skipped
-               emulator: WHY    the case cannot pass under a processor
-                                emulator (qemu-user) for the reason given; with
-                                --emulated it is skipped, saying why
                ignore: FILE     do not compare FILE (repeatable)
                args: A B        command-line arguments
                inputs: DIR      a folder (relative to the case) whose files are
@@ -41,11 +38,8 @@ Each case is a folder under cases/:
              every LF stands for CR LF, as Windows writes text lines; absent:
              nothing on stdout
 
-Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--emulated] [--path-style posix|windows]
+Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--path-style posix|windows]
                     [--helper WINDOWS_HELPER] [CASE ...]
-
-With --emulated the wrapper is a processor emulator (qemu-user) of a cross
-build.
 
 With --path-style windows the program is a Windows program run by the wrapper
 (wine): its whole 32-bit exit status is taken through the helper
@@ -71,7 +65,7 @@ SKIPPED = 77
 
 def read_case(case_dir):
     settings = {"status": 0, "signal": None, "env": [], "user": None, "lock": [], "ignore": [], "args": [],
-            "inputs": [], "expect": [], "platforms": ["posix", "windows"], "emulator": None}
+            "inputs": [], "expect": [], "platforms": ["posix", "windows"]}
     path = os.path.join(case_dir, "case.txt")
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -93,8 +87,6 @@ def read_case(case_dir):
                     settings["lock"].append(value)
                 elif key == "ignore":
                     settings["ignore"].append(value)
-                elif key == "emulator":
-                    settings["emulator"] = value
                 elif key in ("inputs", "expect"):
                     settings[key].append(os.path.normpath(os.path.join(case_dir, value)))
                 elif key == "args":
@@ -185,8 +177,6 @@ def run_case(name, args):
     failures = []
     if args.path_style not in settings["platforms"]:
         raise Skip(f"not on {args.path_style}")
-    if args.emulated and settings["emulator"]:
-        raise Skip(f"under the emulator: {settings['emulator']}")
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
     try:
         for inputs in [os.path.join(case_dir, "input")] + settings["inputs"]:
@@ -328,7 +318,6 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--wrapper", default="")
-    parser.add_argument("--emulated", action="store_true")
     parser.add_argument("--path-style", choices=("posix", "windows"), default="posix")
     parser.add_argument("--helper", default="")
     parser.add_argument("--timeout", type=float, default=60)

@@ -6,6 +6,11 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
+# GCC 12 at -O3 without link-time optimisation (the aarch64 preset: the
+# links of the tests with it take most of the build) warns of an overlap in
+# std::string's own copy that cannot happen.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 set(QOR_TARGET_ROOT /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH ${QOR_TARGET_ROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -17,7 +17,7 @@ enum class Access : std::uint8_t { read_write, read_only };
 // A FIFO (POSIX) is opened at its first read or write, for that direction
 // only: opened for both, the program would be a writer of its own FIFO and
 // never see its end. Until then the handle holds its number; a FIFO closed
-// unused lets a reader waiting on it go with an end of file.
+// unused is never opened, so the program takes no part in it.
 FileHandle open_file(const char* path, Access access, std::uint32_t* error);
 
 // Whether a failed read-write open may be retried for reading only.

@@ -136,6 +136,13 @@ void debugger_break();
 // Not signal-safe: start-up.
 void ignore_broken_pipes();
 
+// A write past the file-size limit fails (POSIX: SIGXFSZ becomes ignored
+// when it has its default action, which would end the process with the
+// record half written; an ignored one or a handler of the program's stays),
+// so that the write reports EFBIG and the record is cut back. Windows has no
+// such signal: nothing to do. Not signal-safe: start-up.
+void ignore_file_size_signal();
+
 // Asks the system not to show dialog boxes of its own for critical device
 // errors, program faults and files it cannot find. POSIX has none: nothing to do.
 void suppress_error_dialogs();

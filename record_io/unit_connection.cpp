@@ -67,10 +67,13 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
   std::memcpy(unit->file_name, path, path_length + 1);
 
   // Only the name as given is checked: the working directory joined in front
-  // of it may hold any character.
+  // of it may hold any character. A NUL inside it would end the name the
+  // system sees early and open another file: no system takes one in a name.
   char given[name_limit + 1];
-  trim_name(name, name_length, given);
-  if (platform::is_invalid_name(given)) return severe_code(err_file_name);
+  std::size_t given_length = trim_name(name, name_length, given);
+  if (std::memchr(given, '\0', given_length) != nullptr || platform::is_invalid_name(given)) {
+    return severe_code(err_file_name);
+  }
 
   std::uint32_t error = 0;
   platform::FileHandle handle = platform::open_file(path, platform::Access::read_write, &error);

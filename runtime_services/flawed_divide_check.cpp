@@ -12,11 +12,19 @@ volatile double dividend = 4195835.0;
 volatile double divisor = 3145727.0;
 }  // namespace
 
+// The product and the difference round one at a time (the build fuses no
+// multiply and add): fused, the exact remainder of even the right quotient
+// is not 0.
+bool for__quotient_is_flawed(double quotient) {
+  double x = dividend;
+  double y = divisor;
+  return x - quotient * y != 0.0;
+}
+
 void for_check_flawed_pentium() {
   double x = dividend;
   double y = divisor;
-  double remainder = x - (x / y) * y;
-  if (remainder != 0.0 && !for_check_env_name("FOR_RUN_FLAWED_PENTIUM")) {
+  if (for__quotient_is_flawed(x / y) && !for_check_env_name("FOR_RUN_FLAWED_PENTIUM")) {
     for__issue_diagnostic(severe_code(err_flawed_divide), 0);
   }
 }

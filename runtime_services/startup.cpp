@@ -30,6 +30,9 @@ void for_rtl_init_() {
   platform::open_closed_standard_streams();
   // A diagnostic written to a pipe nobody reads is lost; the status stands.
   platform::ignore_broken_pipes();
+  // A write past the file-size limit is a write error (38) with the record
+  // cut back, not the end of the process in the middle of a record.
+  platform::ignore_file_size_signal();
   // Absent when a piece cannot be had: the run proceeds without it.
   for__l_excpt_info = for__create_excpt_info();
   platform::start_console_events(for__console_event_handler);

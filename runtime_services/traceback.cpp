@@ -80,7 +80,8 @@ std::size_t put_address(char* out, std::size_t out_size, const char* name, std::
 bool append_register_dump(Trace& trace) {
   static const char heading[] = "Hex Dump Of Exception Record Context Information:\n\n";
   if (!append(trace, heading, sizeof heading - 1)) return false;
-  platform::RegisterValue registers[32];
+  // Room for every register of the platforms: 64-bit ARM has 34.
+  platform::RegisterValue registers[40];
   std::size_t count = platform::context_registers(trace.context, registers, sizeof registers / sizeof registers[0]);
   for (std::size_t i = 0; i < count; ++i) {
     char text[40];

@@ -13,6 +13,7 @@
 #include "record_io/record_writer.hpp"
 #include "runtime_services/diagnostics.hpp"
 #include "runtime_services/env_switch.hpp"
+#include "runtime_services/flawed_divide_check.hpp"
 #include "record_io/statement_end.hpp"
 #include "runtime_services/termination.hpp"
 #include "support/unit_fixture.hpp"
@@ -123,6 +124,20 @@ TEST_F(Diagnostics, CodesAndTexts) {
               StrEq("forrtl: severe (172): Program Exception - exception code = 0x1234 (4660)\r\r\n"));
   EXPECT_EXIT(for__issue_diagnostic(severe_code(err_flawed_divide), 0), ExitedWithCode(201),
               StrEq("forrtl: severe (201): Intel Pentium fdiv flaw detected, please update the processor\r\r\n"));
+}
+
+// The right quotient leaves no remainder in this build (one that fused the
+// multiply and the subtraction would find the exact remainder, and every run
+// would end with 201); a flawed divider's quotient leaves one.
+TEST(DivideCheck, PassesTheRightQuotientAndFindsAFlawedOne) {
+  EXPECT_FALSE(for__quotient_is_flawed(4195835.0 / 3145727.0));
+  EXPECT_TRUE(for__quotient_is_flawed(1.333739068902037589));
+  EXPECT_EXIT(
+      {
+        for_check_flawed_pentium();
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), StrEq(""));
 }
 
 TEST_F(Diagnostics, ErrorSeverityReturnsToItsCaller) {

@@ -45,7 +45,7 @@ struct HookedRun {
 };
 
 HookedRun run_hooked(const std::string& raw, const std::vector<std::string>& hooks, const std::string& older_times = "",
-               const std::vector<std::pair<int, rlim_t>>& limits = {}) {
+               const std::vector<std::pair<int, rlim_t>>& limits = {}, const std::vector<int>& ignored_signals = {}) {
   TempDir dir;
   write_file(dir.file("qor.inp"), control_file);
   write_file(dir.file("ABCDE005.raw"), raw);
@@ -55,11 +55,10 @@ HookedRun run_hooked(const std::string& raw, const std::vector<std::string>& hoo
   launch.working_directory = dir.path();
   launch.environment = {"FOR_DISABLE_STACK_TRACE=1"};
   launch.limits = limits;
-  // A write beyond the file-size limit then fails with EFBIG. Standard error
-  // goes to a pipe then, which the limit does not cut.
+  launch.ignored_signals = ignored_signals;
+  // Standard error goes to a pipe under a limit, which the limit does not cut.
   int ends[2] = {-1, -1};
   if (!limits.empty()) {
-    launch.ignored_signals = {SIGXFSZ};
     EXPECT_EQ(pipe(ends), 0);
     launch.standard_error = ends[1];
   }
@@ -126,15 +125,24 @@ TEST(FaultInjection, WriteThatStopsPartWayLeavesOnlyWholeRecords) {
   }
 }
 
+// Started with SIGXFSZ at its default action (as a shell starts it) or
+// ignored: either way the write past the limit fails, and the run does not
+// die by the signal with a record half written.
 TEST(FaultInjection, FileSizeLimitLeavesOnlyWholeRecords) {
   const rlim_t record_length = record(0).size();
-  for (rlim_t limit : {3 * record_length + 10, 3 * record_length, rlim_t{1}}) {
-    SCOPED_TRACE("limit " + std::to_string(limit));
-    std::string raw = blocks(40);
-    HookedRun run = run_hooked(raw, {}, "", {{RLIMIT_FSIZE, limit}});
-    EXPECT_EQ(run.result.standard_error, "forrtl: File too large\r\n" + write_error);
-    EXPECT_EQ(run.result.exit_status, 38);
-    EXPECT_EQ(run.times, records(static_cast<int>(limit / record_length)));
+  for (bool ignored : {false, true}) {
+    for (rlim_t limit : {3 * record_length + 10, 3 * record_length, rlim_t{1}}) {
+      SCOPED_TRACE(std::string(ignored ? "SIGXFSZ ignored at launch" : "SIGXFSZ at its default action") +
+                   ", limit " + std::to_string(limit));
+      std::string raw = blocks(40);
+      std::vector<int> ignored_signals;
+      if (ignored) ignored_signals.push_back(SIGXFSZ);
+      HookedRun run = run_hooked(raw, {}, "", {{RLIMIT_FSIZE, limit}}, ignored_signals);
+      EXPECT_EQ(run.result.term_signal, 0);
+      EXPECT_EQ(run.result.standard_error, "forrtl: File too large\r\n" + write_error);
+      EXPECT_EQ(run.result.exit_status, 38);
+      EXPECT_EQ(run.times, records(static_cast<int>(limit / record_length)));
+    }
   }
 }
 

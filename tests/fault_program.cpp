@@ -71,9 +71,9 @@ void access_violation() {
 }
 
 void misaligned_access() {
-  alignas(8) static char data[16];
   int value = 0;
 #if defined(__x86_64__)
+  alignas(8) static char data[16];
   // With EFLAGS.AC set, an unaligned load faults. The red zone is stepped
   // over before pushfq.
   asm volatile(
@@ -171,8 +171,15 @@ const Choice choices[] = {
     {"segv", access_violation},
     {"misaligned", misaligned_access},
     {"in-page", in_page_error},
+#if defined(__aarch64__)
+    // GCC's trap is a breakpoint (brk) here: a permanently undefined instruction.
+    {"illegal", [] { asm volatile("udf #0"); }},
+#else
     {"illegal", [] { __builtin_trap(); }},
+#endif
+#if defined(__x86_64__)
     {"breakpoint", [] { asm volatile("int3"); }},
+#endif
     {"divide", integer_divide},
     {"abort", [] { std::abort(); }},
     {"stack-overflow", [] { int_sink = recurse(0); }},

@@ -90,6 +90,52 @@ TEST(Fifo, RawDataInPiecesGivesWhatTheSameBytesInAFileGive) {
   }
 }
 
+// What the process waits in; empty where the kernel does not show it.
+std::string waiting_in(pid_t pid) {
+  std::string wchan = read_file("/proc/" + std::to_string(pid) + "/wchan");
+  return wchan == "0" ? "" : wchan;
+}
+
+// A second run started in the same directory by mistake fails (the times file
+// is in use) and leaves the first run's FIFO alone: the first, waiting in the
+// FIFO's open for its writer, still reads every byte when the writer comes.
+TEST(Fifo, StraySecondRunLeavesAWaitingFirstRunUntouched) {
+  TempDir file_dir;
+  std::string raw = lead_record + two_blocks;
+  write_file(file_dir.file("qor.inp"), control_file);
+  write_file(file_dir.file("ABCDE005.raw"), raw);
+  RunningProcess from_file = start_launch(in(file_dir));
+  ASSERT_EQ(wait_process(from_file).exit_status, 0);
+
+  TempDir dir;
+  write_file(dir.file("qor.inp"), control_file);
+  ASSERT_EQ(mkfifo(dir.file("ABCDE005.raw").c_str(), 0600), 0);
+  RunningProcess first = start_launch(in(dir));
+  // Waiting in the FIFO's open for a partner (after a pause of 200 ms where
+  // the kernel does not show it).
+  int polls = 0;
+  EXPECT_TRUE(wait_until([&] {
+    std::string wchan = waiting_in(first.pid);
+    return wchan == "wait_for_partner" || (wchan.empty() && ++polls > 200);
+  }));
+
+  RunningProcess second = start_launch(in(dir));
+  ProcessResult stray = wait_process(second);
+  EXPECT_EQ(stray.exit_status, 30);
+  EXPECT_EQ(replace_all(stray.standard_error, dir.path(), "@DIR@"),
+            "forrtl: The process cannot access the file because it is being used by another process.\r\n"
+            "forrtl: severe (30): open failure, unit 2, file @DIR@/times005.dat\r\r\n");
+
+  // A first run given a false end of file has gone: the feed finds no reader.
+  FifoFeed feed;
+  EXPECT_TRUE(feed.open(dir.file("ABCDE005.raw")) && feed.write_in_pieces(raw, 4096, 0, 1));
+  feed.close();
+  ProcessResult result = wait_process(first);
+  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(read_file(dir.file("times005.dat")), read_file(file_dir.file("times005.dat")));
+}
+
 // cat copies the times file FIFO into a file; returns what it got.
 std::string times_through_cat(const TempDir& dir, const std::string& raw, int* status) {
   write_file(dir.file("qor.inp"), control_file);

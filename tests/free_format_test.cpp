@@ -313,6 +313,9 @@ TEST_F(FreeFormat, UnhandledConditionsEndTheProcess) {
 // A buffer kept from an earlier statement would be used again, so each case
 // runs in a fresh process (the test binary run again), where none is kept.
 TEST_F(FreeFormat, NoMemoryForTheQuoteBuffer) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "the test binary run again by execve needs the kernel to start it under qemu-user (binfmt_misc)";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   path = dir.file("values.raw");
   write_file(path, "1\n2\n");

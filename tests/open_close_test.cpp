@@ -143,6 +143,10 @@ TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
       {"missing directory", dir.file("nodir/x.txt"), 29},
       {"directory", dir.file("adir"), 9},
       {"component too long", std::string(256, 'n'), 43},
+      // A NUL inside the name would end the name the system sees early.
+      {"NUL inside", std::string("Q\0R   ST017.raw", 16), 43},
+      {"NUL first", std::string("\0R   ST017.raw", 15), 43},
+      {"NUL after a directory's name", dir.file("adir") + std::string("\0x", 2), 43},
   };
   // The relative name is taken in the working directory, which a child sets.
   in_working_directory(dir.path(), [&] {
@@ -160,6 +164,7 @@ TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
     }
   });
   EXPECT_FALSE(file_exists(dir.file("ABCDE***.raw")));
+  EXPECT_FALSE(file_exists(dir.file("Q")));
 }
 
 // Every error number the open maps, and whether a read-write open that met

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfenv>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -97,16 +98,35 @@ TEST(ProcessorExceptions, RealFaultsGiveTheirDiagnostics) {
 #if defined(__x86_64__)
       {"breakpoint", {}, exception_line(159, "breakpoint"), 159, 0},
 #endif
+#if defined(__x86_64__)
+      // 64-bit ARM gives 0 for an integer divide by zero, no exception.
       {"divide", {}, exception_line(164, "integer divide by zero"), 164, 0},
+#endif
       {"abort", {}, exception_line(169, "noncontinuable exception"), 169, 0},
       {"stack-overflow", {}, exception_line(170, "stack overflow"), 170, 0},
+      {"return", {}, "", 0, 0},
+  });
+}
+
+// Whether this processor traps on a floating-point exception once it is
+// unmasked: most 64-bit ARM processors (and qemu-user) cannot.
+bool float_traps_available() {
+  int unmasked = fegetexcept();
+  if (feenableexcept(FE_INVALID) == -1) return false;
+  fedisableexcept(FE_ALL_EXCEPT);
+  feenableexcept(unmasked);
+  return true;
+}
+
+TEST(ProcessorExceptions, FloatingPointTrapsGiveTheirDiagnostics) {
+  if (!float_traps_available()) GTEST_SKIP() << "this processor does not trap on floating-point exceptions";
+  check_cases({
       {"float-inexact", {}, severe(140, "floating inexact"), 140, 0},
       // Severity error: written, then the trap goes to SIGFPE's default action.
       {"float-invalid", {}, line("error", 65, "floating invalid"), -1, SIGFPE},
       {"float-divide", {}, line("error", 73, "floating divide by zero"), -1, SIGFPE},
       {"float-overflow", {}, line("error", 72, "floating overflow"), -1, SIGFPE},
       {"float-underflow", {}, line("error", 74, "floating underflow"), -1, SIGFPE},
-      {"return", {}, "", 0, 0},
   });
 }
 
@@ -130,6 +150,9 @@ TEST(ProcessorExceptions, FaultsWithTheirTracebackStillEndWithTheirStatus) {
 }
 
 TEST(ProcessorExceptions, EverySignalAndCodeAsTheKernelReportsThem) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "qemu-user fails an assertion of its own on a signal queued with rt_tgsigqueueinfo";
+#endif
   check_cases({
       {queued(SIGSEGV, SEGV_MAPERR), {}, exception_line(157, "access violation"), 157, 0},
       {queued(SIGSEGV, SI_USER), {}, exception_line(157, "access violation"), 157, 0},
@@ -157,6 +180,9 @@ TEST(ProcessorExceptions, EverySignalAndCodeAsTheKernelReportsThem) {
 }
 
 TEST(ProcessorExceptions, IgnoreExceptionsLeavesEachSignalToItsDefaultAction) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "qemu-user writes a line of its own when a signal ends the program";
+#endif
   const struct {
     const char* choice;
     int signal_number;
@@ -166,6 +192,10 @@ TEST(ProcessorExceptions, IgnoreExceptionsLeavesEachSignalToItsDefaultAction) {
   };
   std::vector<FaultCase> cases;
   for (const auto& fault : faults) {
+#if !defined(__x86_64__)
+    if (std::strcmp(fault.choice, "divide") == 0) continue;  // no fault on 64-bit ARM
+#endif
+    if (std::strncmp(fault.choice, "float-", 6) == 0 && !float_traps_available()) continue;
     cases.push_back({fault.choice, {"FOR_IGNORE_EXCEPTIONS=1"}, "", -1, fault.signal_number});
   }
   cases.push_back({"segv", {"FOR_IGNORE_EXCEPTIONS=0"}, exception_line(157, "access violation"), 157, 0});
@@ -173,6 +203,9 @@ TEST(ProcessorExceptions, IgnoreExceptionsLeavesEachSignalToItsDefaultAction) {
 }
 
 TEST(ProcessorExceptions, DebuggingSwitches) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "qemu-user writes a line of its own when a signal ends the program";
+#endif
   check_cases({
 #if defined(__x86_64__)
       // No debugger takes the breakpoint: handled, the entry routine ends with 0.
@@ -194,6 +227,9 @@ TEST(ProcessorExceptions, AHandlerTheProgramInstalledFirstIsPassedTheException) 
 }
 
 TEST(StartUp, FloatingPointEnvironmentAndInitialisers) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "qemu-user runs a thread of its own in the program, which the count of threads would show";
+#endif
   check_cases({
       {"masked-float", {"QOR_FAULT_EARLY=traps"}, "", 0, 0, "masked\n"},
       {"float-flags", {"QOR_FAULT_EARLY=flags"}, "", 0, 0, "clear\n"},
@@ -245,6 +281,13 @@ long blocked_syscall(pid_t thread) {
   return status.empty() ? -1 : std::strtol(status.c_str(), nullptr, 10);
 }
 
+// pause() is a system call of its own on x86-64; 64-bit ARM has only ppoll.
+#if defined(SYS_pause)
+constexpr long parking_syscall = SYS_pause;
+#else
+constexpr long parking_syscall = SYS_ppoll;
+#endif
+
 // In a child process: another thread claims the end of the process (and, for
 // the busy case, holds unit 3 as the termination handler would); then this
 // thread does what the run would. It must park without a word: the claiming
@@ -256,7 +299,7 @@ void park_while_ending_elsewhere(const std::function<void()>& action, bool unit_
     if (!for__claim_process_end()) _exit(3);
     if (unit_held) unit_slot(3).busy.store(true);
     claimed.store(true);
-    while (blocked_syscall(run_thread) != SYS_pause) std::this_thread::yield();
+    while (blocked_syscall(run_thread) != parking_syscall) std::this_thread::yield();
     _exit(0);
   });
   while (!claimed.load()) std::this_thread::yield();
@@ -268,6 +311,9 @@ void park_while_ending_elsewhere(const std::function<void()>& action, bool unit_
 }
 
 TEST(ProcessEnd, AThreadFindingTheProcessEndingElsewhereParks) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "under qemu-user /proc/<tid>/syscall shows the emulator's own system calls, not the program's";
+#endif
   GTEST_FLAG_SET(death_test_style, "fast");
   const struct {
     const char* name;

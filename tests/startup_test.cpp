@@ -72,6 +72,9 @@ ProcessResult interrupt_run(const TempDir& dir, int signal_number, const std::ve
 }
 
 TEST(ConsoleEvents, EachSignalEndsTheRunItsOwnWay) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "qemu-user writes a line of its own when a signal ends the program";
+#endif
   const std::string segv_line = "forrtl: severe (157): Program Exception - access violation\r\r\n";
   const SignalCase cases[] = {
       {SIGINT, {}, "forrtl: error (200): program aborting due to control-C event\r\r\n", -1, SIGINT},
@@ -104,6 +107,9 @@ struct SwitchCase {
 };
 
 TEST(DebuggingSwitches, EndOfFileOnAnAbsentControlFile) {
+#ifdef QOR_UNDER_EMULATOR
+  GTEST_SKIP() << "qemu-user writes a line of its own when a signal ends the program";
+#endif
   const std::string end_of_file = "forrtl: severe (24): end-of-file during read, unit 1, file $/qor.inp\r\r\n";
   const std::string noncontinuable = "forrtl: severe (169): Program Exception - noncontinuable exception\r\r\n";
   const SwitchCase cases[] = {

@@ -34,7 +34,6 @@ bool take_sharing_lock(int fd, Access access) {
 // path for the open at the first transfer.
 struct PendingFifo {
   int fd;
-  Access access;
   char path[1024];
 };
 constexpr int pending_fifo_limit = 8;
@@ -72,7 +71,6 @@ FileHandle connect_fifo(const char* path, Access access, std::uint32_t* error) {
   }
   PendingFifo& entry = pending_fifos[pending_fifo_count++];
   entry.fd = fd;
-  entry.access = access;
   std::memcpy(entry.path, path, length + 1);
   return fd;
 }
@@ -301,14 +299,11 @@ std::uint32_t cut_back(FileHandle handle, std::uint32_t count) {
 }
 
 std::uint32_t close_file(FileHandle handle) {
-  if (PendingFifo* entry = find_pending_fifo(static_cast<int>(handle))) {
-    // Never used: a reader waiting for a writer gets its end of file.
-    if (entry->access == Access::read_write) {
-      int writer = ::open(entry->path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-      if (writer >= 0) ::close(writer);
-    }
-    forget_pending_fifo(entry);
-  }
+  // A FIFO never read nor written was never opened, and is not opened now:
+  // whoever waits on it waits for a partner of its own, which this program
+  // cannot tell from another's (a reader of another run would get a false
+  // end of file). The script that started the partner ends it.
+  if (PendingFifo* entry = find_pending_fifo(static_cast<int>(handle))) forget_pending_fifo(entry);
   // On Linux the descriptor is gone even when close reports EINTR: never retry.
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return static_cast<std::uint32_t>(errno);
   return 0;

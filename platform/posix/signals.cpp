@@ -358,16 +358,25 @@ void leave_exception_frame() {
 // Signal-safe.
 void debugger_break() { raise(SIGTRAP); }
 
+namespace {
+// Sets the signal to ignored when it has its default action.
 // Not signal-safe: start-up.
-void ignore_broken_pipes() {
+void ignore_when_default(int signal_number) {
   struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) != 0) return;
+  if (sigaction(signal_number, nullptr, &current) != 0) return;
   if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(signal_number, &ignore, nullptr);
 }
+}  // namespace
+
+// Not signal-safe: start-up.
+void ignore_broken_pipes() { ignore_when_default(SIGPIPE); }
+
+// Not signal-safe: start-up.
+void ignore_file_size_signal() { ignore_when_default(SIGXFSZ); }
 
 // Signal-safe.
 void suppress_error_dialogs() {}

@@ -256,6 +256,9 @@ void debugger_break() { DebugBreak(); }
 void ignore_broken_pipes() {}
 
 // Signal-safe.
+void ignore_file_size_signal() {}
+
+// Signal-safe.
 void suppress_error_dialogs() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX); }
 
 // Not signal-safe: start-up. The C library's control word covers the x87

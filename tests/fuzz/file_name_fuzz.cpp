@@ -112,17 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Computed opened = expected_name(given, 257);
     const std::string leaf = trimmed_name(given).c_str();
     int expected_status = 0;
-    if (leaf.empty() || leaf.find_first_of("*?") != std::string::npos) expected_status = 43;
+    // A NUL inside the name would end the name the system sees early.
+    if (trimmed_name(given).find('\0') != std::string::npos) expected_status = 43;
+    else if (leaf.empty() || leaf.find_first_of("*?") != std::string::npos) expected_status = 43;
     else if (leaf.size() > 255) expected_status = 43;  // longer than a name may be
     else if (is_directory(opened.name)) expected_status = 9;
     const std::int32_t unit_number = 1 + head % 99;
     StatementContext context{};
     const int status = for_open(&context, unit_number, branch_err, name, given.size());
-    // A name that begins with a NUL is the empty name for the file services,
-    // which the full path turns into the working directory: 9 (a directory).
-    // Left as it is for now; empty names of every other kind give 43.
-    const bool nul_first = !trimmed_name(given).empty() && leaf.empty();
-    if (nul_first && status == 9) expected_status = 9;
     if (status != expected_status)
       fuzz::finding("the open of '%s' gave %d, expected %d", leaf.c_str(), status, expected_status);
     if (status == 0) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/launch.hpp"
 #include "support/test_support.hpp"
@@ -73,8 +74,38 @@ void reset_child_process_state() {
   setrlimit(RLIMIT_CORE, &no_core);
 }
 
+#ifdef QOR_TARGET_EMULATOR
+namespace {
+// The machine an ELF program is for (bytes 18 and 19 of its header); empty
+// when the file is no ELF program.
+std::string elf_machine(const char* path) {
+  char header[20];
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  ssize_t got = ::read(fd, header, sizeof header);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0) return "";
+  return std::string(header + 18, 2);
+}
+}  // namespace
+#endif
+
 [[noreturn]] void exec_program(const std::string& program, std::vector<std::string> argv,
                                const std::vector<std::string>& environment) {
+  std::string executed = program;
+#ifdef QOR_TARGET_EMULATOR
+  // A cross build's test runs under the emulator, and so must the programs of
+  // its own machine that it starts (the host's programs, such as sh, run as
+  // they are). The emulator passes argument zero on.
+  const std::string machine = elf_machine(program.c_str());
+  if (!machine.empty() && machine == elf_machine("/proc/self/exe")) {
+    std::vector<std::string> emulated = {QOR_TARGET_EMULATOR, "-L", QOR_TARGET_ROOT, "-0",
+                                         argv.empty() ? program : argv[0], program};
+    if (!argv.empty()) emulated.insert(emulated.end(), argv.begin() + 1, argv.end());
+    argv = emulated;
+    executed = QOR_TARGET_EMULATOR;
+  }
+#endif
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C"};
   for (const auto& entry : environment) env.push_back(entry);
   std::vector<char*> envp;
@@ -83,7 +114,7 @@ void reset_child_process_state() {
   std::vector<char*> argp;
   for (auto& arg : argv) argp.push_back(arg.data());
   argp.push_back(nullptr);
-  execve(program.c_str(), argp.data(), envp.data());
+  execve(executed.c_str(), argp.data(), envp.data());
   _exit(127);
 }
 

@@ -10,7 +10,7 @@
 # needs slurm-wlm and munge.
 # Usage: slurm_recipe.sh PROGRAM README EXAMPLE_DIR
 set -euo pipefail
-program=$(realpath "$1") readme=$2 examples=$3
+program=$(realpath "$1") readme=$(realpath "$2") examples=$(realpath "$3")
 for tool in munged slurmctld slurmd sbatch squeue scontrol sinfo; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (slurm-wlm, munge)" >&2; exit 1; }
 done

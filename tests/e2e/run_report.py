@@ -67,8 +67,8 @@ def environment(extra=None):
     return env
 
 
-def command():
-    return (shlex.split(ARGS.wrapper) if ARGS.wrapper else []) + [ARGS.program]
+def command(program=None):
+    return (shlex.split(ARGS.wrapper) if ARGS.wrapper else []) + [program or ARGS.program]
 
 
 def make_set(work, raw=LEAD + TWO_BLOCKS, control=CONTROL):
@@ -116,7 +116,17 @@ class Fixture(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def run_program(self, work, extra=None, user=None):
-        return subprocess.run(command(), cwd=work, env=environment(extra), stdin=subprocess.DEVNULL,
+        program = None
+        if user is not None:
+            # The build may sit where the unprivileged user cannot reach it
+            # (under /root): that user runs a copy in the test's own folder.
+            program = os.path.join(self.tmp, "bin", os.path.basename(ARGS.program))
+            if not os.path.exists(program):
+                os.makedirs(os.path.dirname(program))
+                os.chmod(os.path.dirname(program), 0o755)
+                shutil.copy2(ARGS.program, program)
+                os.chmod(program, 0o755)
+        return subprocess.run(command(program), cwd=work, env=environment(extra), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, preexec_fn=user)
 
     def the_line(self):
@@ -273,7 +283,7 @@ class PosixEnds(Fixture):
                                      result.stderr.replace(os.fsencode(work), b"@DIR@"), files_of(work)))
                     self.assertEqual(runs[0], runs[1])
         self.assertEqual(os.path.getsize(read_only), 0)
-        self.assertEqual(sorted(os.listdir(self.tmp)), ["fifo-without-reader", "read-only", "set-0", "set-1"])
+        self.assertEqual(sorted(set(os.listdir(self.tmp)) - {"bin"}), ["fifo-without-reader", "read-only", "set-0", "set-1"])
 
 
 def become_unprivileged():

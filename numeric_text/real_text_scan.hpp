@@ -1,52 +1,33 @@
 #pragma once
-// The scan of a real's text: sign, digits, point, exponent, blanks read as
-// zeros, and the range limits of the format, into a plain decoded record.
+// The one scan of a number's text: sign, digits with at most one point, the
+// exponent part, the 27-digit cut and the range limits of the format, into a
+// plain decoded record. The conversion calls and the free-format reader's
+// record path both run it; only two choices differ, as template arguments:
+// whether a blank is the digit 0 (the conversion calls) or ends the text
+// (a record, where blanks separate values), and whether words may be read
+// past the text's end (a record buffer's slack).
 // Kept inline: it runs for every value.
 #include <cstddef>
 #include <cstdint>
 
+#include "numeric_text/digit_words.hpp"
+#include "numeric_text/powers_of_ten.hpp"
+
 namespace numeric_text {
 
-enum class RealScan : std::uint8_t { number, zero, too_large, too_small, invalid };
+enum class RealScan : std::uint8_t { number, zero, too_large, too_small };
 
 struct DecimalText {
-  bool negative;
-  bool head_inexact;        // a nonzero digit among the significant digits 20 to 27
-  int tail_digits;          // significant digits 20 to 27 that are present
-  int q;                    // value = head * 10^q when !head_inexact
   std::uint64_t head;       // the first significant digits, at most 19
   std::uint32_t tail;       // the significant digits 20 to 27
+  int tail_digits;          // significant digits 20 to 27 that are present
+  int q;                    // value = head * 10^q when tail is 0
+  int significant;          // significant digits, at most 1000 counted
+  bool negative;
+  bool any_digit;           // the mantissa has a digit (a zero included)
+  bool integer_form;        // no point and no exponent part
+  RealScan kind;
 };
-
-inline const unsigned char* accumulate_digits(const unsigned char* p, const unsigned char* end,
-                                              std::uint64_t* value) {
-  std::uint64_t v = *value;
-  for (; p != end; ++p) {
-    const unsigned d = static_cast<unsigned>(*p) - '0';
-    if (d > 9) break;
-    v = v * 10 + d;
-  }
-  *value = v;
-  return p;
-}
-
-// One character of the mantissa's slow scan: a digit or a blank (the digit
-// 0) gives true and the digit; the first point is recorded and passed over
-// (true, with d at 10); anything else ends the mantissa (false).
-inline bool mantissa_character(const unsigned char* p, const unsigned char*& point, unsigned& d) {
-  d = static_cast<unsigned>(*p - '0');
-  if (d <= 9) return true;
-  if (*p == ' ') {
-    d = 0;
-    return true;
-  }
-  if (*p == '.' && point == nullptr) {
-    point = p;
-    d = 10;
-    return true;
-  }
-  return false;
-}
 
 // '+' and '-' are 0x2B and 0x2D.
 inline bool is_sign(unsigned c) { return ((c - '+') & 0xFDu) == 0; }
@@ -56,77 +37,67 @@ inline bool is_exponent_letter(unsigned c) {
   return c == 'e' || c == 'd' || c == 'q';
 }
 
-// Reads the text; for a number, fills everything, else only `negative` (the
-// sign of the zero or infinity to give).
-//
-// Inlined into its one caller, the conversion, as a function of this file
-// alone would be.
-template <class Format>
-[[gnu::always_inline]] inline RealScan scan_real(const char* text, std::int32_t length, DecimalText* out) {
+template <bool BlanksAreZeros>
+inline unsigned digit_of(unsigned char c) {
+  if (BlanksAreZeros && c == ' ') return 0;
+  return static_cast<unsigned>(c) - '0';
+}
+
+// Scans the number that begins at p, up to end at most: an optional sign;
+// digits with at most one point; an optional exponent part (E, D or Q in
+// either case and an optional sign, or a sign alone) with its digits.
+// Returns where the number's text stops: end, or the first character that
+// is not part of it (the caller decides whether the text may stop there).
+// Fills every field of *out.
+template <class Format, bool Padded, bool BlanksAreZeros>
+inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned char* end, DecimalText* out) {
   out->negative = false;
-  if (length < 0) return RealScan::invalid;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* const end = p + length;
-  while (p != end && (*p == ' ' || static_cast<unsigned>(*p - 9) <= 4)) ++p;
-  // Signs are taken without a branch: they are as often there as not.
   if (p != end) {
+    // Signs are taken without a branch: they are as often there as not.
     out->negative = *p == '-';
     p += is_sign(*p);
   }
-  // From here a blank is the digit 0.
+  // Zeros before the first nonzero digit, and the point among them.
   const unsigned char* const digits_begin = p;
   const unsigned char* point = nullptr;
   for (; p != end; ++p) {
-    if (*p == '0' || *p == ' ') continue;
+    if (digit_of<BlanksAreZeros>(*p) == 0) continue;
     if (*p == '.' && point == nullptr) {
       point = p;
       continue;
     }
     break;
   }
-  const unsigned char* const significant_begin = p;
-  // The usual text: digits with perhaps one point among them, at most 19,
-  // no blank.
+  // The significant digits, eight at a time: the first 19 into head, the
+  // next 8 into tail, the rest only counted (they count as zeros).
   std::uint64_t head = 0;
-  const unsigned char* const point_before = point;
-  p = accumulate_digits(p, end, &head);
-  if (p != end && *p == '.' && point == nullptr) {
-    point = p;
-    p = accumulate_digits(p + 1, end, &head);
-  }
-  int room = 19 - static_cast<int>((p - significant_begin) - (point != point_before ? 1 : 0));
-  if (room < 0 || (p != end && *p == ' ')) {
-    // Otherwise again from the first significant digit, a character at a
-    // time, the first 19 digits into head.
-    p = significant_begin;
-    point = point_before;
-    head = 0;
-    room = 19;
-    for (; p != end; ++p) {
-      unsigned d;
-      if (!mantissa_character(p, point, d)) break;
-      if (d > 9) continue;
-      head = head * 10 + d;
-      if (--room == 0) {
-        ++p;
-        break;
-      }
-    }
-  }
   std::uint32_t tail = 0;
   int tail_digits = 0;
-  bool head_inexact = false;
-  if (room == 0) {
-    for (; p != end; ++p) {
-      unsigned d;
-      if (!mantissa_character(p, point, d)) break;
-      if (d > 9) continue;
-      if (tail_digits < 8) {
-        tail = tail * 10 + d;
-        ++tail_digits;
-        head_inexact |= d != 0;
+  std::ptrdiff_t significant = 0;
+  for (;;) {
+    std::uint32_t value;
+    const unsigned n = digit_run<Padded, BlanksAreZeros>(p, end - p, &value);
+    if (significant + n <= 19) {
+      head = head * integer_powers_of_ten[n] + value;
+    } else {
+      for (unsigned i = 0; i < n; ++i) {
+        const unsigned d = digit_of<BlanksAreZeros>(p[i]);
+        if (significant + i < 19) {
+          head = head * 10 + d;
+        } else if (tail_digits < 8) {
+          tail = tail * 10 + d;
+          ++tail_digits;
+        }
       }
     }
+    significant += n;
+    p += n;
+    if (n == 8) continue;
+    if (p != end && *p == '.' && point == nullptr) {
+      point = p++;
+      continue;
+    }
+    break;
   }
   const unsigned char* const mantissa_end = p;
 
@@ -135,53 +106,55 @@ template <class Format>
   std::uint32_t exponent = 0;
   std::ptrdiff_t exponent_digits = 0;  // significant ones
   bool exponent_negative = false;
-  if (p != end) {
-    if (is_exponent_letter(*p)) {
-      ++p;
-      if (p != end) {
-        exponent_negative = *p == '-';
-        p += is_sign(*p);
-      }
-    } else if (is_sign(*p)) {
+  bool has_exponent = false;
+  if (p != end && (is_exponent_letter(*p) || is_sign(*p))) {
+    has_exponent = true;
+    if (is_sign(*p)) {
       exponent_negative = *p == '-';
       ++p;
-    } else {
-      return RealScan::invalid;
+    } else if (++p != end && is_sign(*p)) {
+      exponent_negative = *p == '-';
+      ++p;
     }
-    while (p != end && (*p == '0' || *p == ' ')) ++p;
+    while (p != end && digit_of<BlanksAreZeros>(*p) == 0) ++p;
     const unsigned char* const exponent_begin = p;
     for (; p != end; ++p) {
-      unsigned d = static_cast<unsigned>(*p) - '0';
-      if (d > 9) {
-        if (*p != ' ') break;
-        d = 0;
-      }
+      const unsigned d = digit_of<BlanksAreZeros>(*p);
+      if (d > 9) break;
       exponent = exponent * 10 + d;
     }
-    if (p != end) return RealScan::invalid;
     exponent_digits = p - exponent_begin;
   }
 
-  const std::int64_t after_point = point != nullptr ? mantissa_end - point - 1 : 0;
-  const std::int64_t significant =
-      (mantissa_end - significant_begin) - (point != nullptr && point >= significant_begin ? 1 : 0);
-  if (significant == 0) {
-    const bool any_digit = (significant_begin - digits_begin) > (point != nullptr ? 1 : 0);
-    out->negative = out->negative && any_digit;
-    return RealScan::zero;
-  }
-  if (exponent_digits > 4) return exponent_negative ? RealScan::too_small : RealScan::too_large;
-  // The number as 0.d1d2... * 10^magnitude.
-  const std::int64_t signed_exponent = exponent_negative ? -std::int64_t{exponent} : std::int64_t{exponent};
-  const std::int64_t magnitude = signed_exponent - after_point + significant;
-  if (magnitude > Format::max_magnitude) return RealScan::too_large;
-  if (magnitude < Format::min_magnitude) return RealScan::too_small;
+  out->any_digit = (mantissa_end - digits_begin) > (point != nullptr ? 1 : 0);
+  out->integer_form = point == nullptr && !has_exponent;
+  out->significant = static_cast<int>(significant < 1000 ? significant : 1000);
   out->head = head;
   out->tail = tail;
   out->tail_digits = tail_digits;
-  out->head_inexact = head_inexact;
-  out->q = static_cast<int>(magnitude) - (significant < 19 ? static_cast<int>(significant) : 19);
-  return RealScan::number;
+  out->q = 0;
+  if (significant == 0) {
+    out->negative = out->negative && out->any_digit;
+    out->kind = RealScan::zero;
+    return p;
+  }
+  if (exponent_digits > 4) {
+    out->kind = exponent_negative ? RealScan::too_small : RealScan::too_large;
+    return p;
+  }
+  // The number as 0.d1d2... * 10^magnitude.
+  const std::int64_t after_point = point != nullptr ? mantissa_end - point - 1 : 0;
+  const std::int64_t signed_exponent = exponent_negative ? -std::int64_t{exponent} : std::int64_t{exponent};
+  const std::int64_t magnitude = signed_exponent - after_point + significant;
+  if (magnitude > Format::max_magnitude) {
+    out->kind = RealScan::too_large;
+  } else if (magnitude < Format::min_magnitude) {
+    out->kind = RealScan::too_small;
+  } else {
+    out->kind = RealScan::number;
+    out->q = static_cast<int>(magnitude) - (significant < 19 ? static_cast<int>(significant) : 19);
+  }
+  return p;
 }
 
 }  // namespace numeric_text

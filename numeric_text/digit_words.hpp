@@ -26,14 +26,6 @@ inline std::uint64_t load_word(const unsigned char* p) {
   return word;
 }
 
-// The bytes of [p, p + count), count below 8, the first in the lowest byte;
-// the missing bytes are zero (no digit).
-inline std::uint64_t load_short_word(const unsigned char* p, std::ptrdiff_t count) {
-  std::uint64_t word = 0;
-  for (std::ptrdiff_t i = 0; i < count; ++i) word |= std::uint64_t{p[i]} << (8 * i);
-  return word;
-}
-
 // Blanks read as the digit 0: 0x20 becomes 0x30.
 inline std::uint64_t blanks_as_zeros(std::uint64_t word) {
   const std::uint64_t blank = ~nonzero_bytes(word ^ every_byte(' ')) & every_byte(0x80);
@@ -47,30 +39,13 @@ inline std::uint64_t non_digit_bytes(std::uint64_t word) {
   return nonzero_bytes(high | over);
 }
 
-// Eight digit values (0 to 9, first digit in the lowest byte) combined into
-// their number: pairs, fours, then the eight, by three multiplies.
-inline std::uint32_t combine_eight_digits(std::uint64_t digits) {
-  digits = digits * 10 + (digits >> 8);
-  digits = (((digits & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-            (((digits >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
-           32;
-  return static_cast<std::uint32_t>(digits);
-}
-
-// The digits of a word, up to eight and never more than room: their count,
-// and their number in *value. Padded: the eight bytes at p may be read
-// whatever room is (a record buffer's slack); otherwise only room bytes.
-template <bool Padded, bool BlanksAreZeros>
-inline unsigned digit_run(const unsigned char* p, std::ptrdiff_t room, std::uint32_t* value) {
-  std::uint64_t word = Padded || room >= 8 ? load_word(p) : load_short_word(p, room);
+// The eight bytes at p are all digits (with BlanksAreZeros, digits or
+// blanks). Reads eight bytes at p.
+template <bool BlanksAreZeros>
+inline bool eight_digits(const unsigned char* p) {
+  std::uint64_t word = load_word(p);
   if constexpr (BlanksAreZeros) word = blanks_as_zeros(word);
-  const std::uint64_t other = non_digit_bytes(word);
-  unsigned n = other != 0 ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8u;
-  if (static_cast<std::ptrdiff_t>(n) > room) n = static_cast<unsigned>(room);
-  // The digits moved to the top of the word read as eight digits with
-  // leading zeros; a shift by 64 is not defined, so no digit is a case.
-  *value = n == 0 ? 0u : combine_eight_digits((word & every_byte(0x0F)) << (8 * (8 - n)));
-  return n;
+  return non_digit_bytes(word) == 0;
 }
 
 }  // namespace numeric_text

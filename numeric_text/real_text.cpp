@@ -27,7 +27,7 @@ RealCondition convert_real(const char* text, std::int32_t length, typename Forma
   // the first other character on, a blank is the digit 0.
   while (p != end && (*p == ' ' || static_cast<unsigned>(*p - 9) <= 4)) ++p;
   DecimalText d;
-  const bool whole = scan_decimal<Format, false, true>(p, end, &d) == end && length >= 0;
+  const bool whole = scan_decimal<Format, true>(p, end, &d) == end && length >= 0;
   const std::uint64_t bits = whole ? nearest_bits<Format>(d) : 0;
   RealCondition condition = RealCondition::none;
   if (!whole) {

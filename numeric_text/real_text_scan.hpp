@@ -2,11 +2,11 @@
 // The one scan of a number's text: sign, digits with at most one point, the
 // exponent part, the 27-digit cut and the range limits of the format, into a
 // plain decoded record. The conversion calls and the free-format reader's
-// record path both run it; only two choices differ, as template arguments:
+// record path both run it; one choice differs, as a template argument:
 // whether a blank is the digit 0 (the conversion calls) or ends the text
-// (a record, where blanks separate values), and whether words may be read
-// past the text's end (a record buffer's slack).
+// (a record, where blanks separate values).
 // Kept inline: it runs for every value.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,116 +43,159 @@ inline unsigned digit_of(unsigned char c) {
   return static_cast<unsigned>(c) - '0';
 }
 
+// The mantissa's digits again from its first character, for the rare text
+// of more than 19 digits: zeros before the first nonzero digit passed over,
+// the first 19 significant digits into head, the next 8 into tail, the rest
+// only counted (they count as zeros). Out of line: it is large and rare.
+template <bool BlanksAreZeros>
+[[gnu::noinline]] std::ptrdiff_t significant_digits(const unsigned char* p, const unsigned char* end,
+                                                    DecimalText* out) {
+  std::uint64_t head = 0;
+  std::uint32_t tail = 0;
+  int tail_digits = 0;
+  std::ptrdiff_t significant = 0;
+  for (; p != end; ++p) {
+    const unsigned d = digit_of<BlanksAreZeros>(*p);
+    if (d > 9) {
+      if (*p == '.') continue;
+      break;
+    }
+    if (significant == 0 && d == 0) continue;
+    if (significant < 19) {
+      head = head * 10 + d;
+    } else if (tail_digits < 8) {
+      tail = tail * 10 + d;
+      ++tail_digits;
+    } else {
+      // Past the 27th, digits are only counted: eight at a time.
+      while (end - p >= 9 && eight_digits<BlanksAreZeros>(p + 1)) {
+        p += 8;
+        significant += 8;
+      }
+    }
+    ++significant;
+  }
+  out->head = head;
+  out->tail = tail;
+  out->tail_digits = tail_digits;
+  return significant;
+}
+
+// The decimal digits of a nonzero value below 10^19.
+inline int digit_count(std::uint64_t value) {
+  int n = 1;
+  while (n < 19 && value >= integer_powers_of_ten[n]) ++n;
+  return n;
+}
+
 // Scans the number that begins at p, up to end at most: an optional sign;
 // digits with at most one point; an optional exponent part (E, D or Q in
 // either case and an optional sign, or a sign alone) with its digits.
 // Returns where the number's text stops: end, or the first character that
 // is not part of it (the caller decides whether the text may stop there).
-// Fills every field of *out.
-template <class Format, bool Padded, bool BlanksAreZeros>
+// Fills every field of *out. Marked: the byte at end is one that ends every
+// number (as the line end after a record), so the scan need not test for end.
+template <class Format, bool BlanksAreZeros, bool Marked = false>
 inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned char* end, DecimalText* out) {
   out->negative = false;
-  if (p != end) {
+  if (Marked || p != end) {
     // Signs are taken without a branch: they are as often there as not.
     out->negative = *p == '-';
     p += is_sign(*p);
   }
-  // Zeros before the first nonzero digit, and the point among them.
+  // The mantissa's digits, zeros before the first nonzero one included: up
+  // to 19 of them, head is their number.
   const unsigned char* const digits_begin = p;
   const unsigned char* point = nullptr;
-  for (; p != end; ++p) {
-    if (digit_of<BlanksAreZeros>(*p) == 0) continue;
-    if (*p == '.' && point == nullptr) {
-      point = p;
-      continue;
-    }
-    break;
-  }
-  // The significant digits, eight at a time: the first 19 into head, the
-  // next 8 into tail, the rest only counted (they count as zeros).
   std::uint64_t head = 0;
-  std::uint32_t tail = 0;
-  int tail_digits = 0;
-  std::ptrdiff_t significant = 0;
-  for (;;) {
-    std::uint32_t value;
-    const unsigned n = digit_run<Padded, BlanksAreZeros>(p, end - p, &value);
-    if (significant + n <= 19) {
-      head = head * integer_powers_of_ten[n] + value;
-    } else {
-      for (unsigned i = 0; i < n; ++i) {
-        const unsigned d = digit_of<BlanksAreZeros>(p[i]);
-        if (significant + i < 19) {
-          head = head * 10 + d;
-        } else if (tail_digits < 8) {
-          tail = tail * 10 + d;
-          ++tail_digits;
-        }
-      }
-    }
-    significant += n;
-    p += n;
-    if (n == 8) continue;
-    if (p != end && *p == '.' && point == nullptr) {
-      point = p++;
-      continue;
-    }
-    break;
+  std::ptrdiff_t digits;
+  // Digits one at a time: most numbers have few, and the few more than 19
+  // are read again below, eight at a time.
+  for (; Marked || p != end; ++p) {
+    const unsigned d = digit_of<BlanksAreZeros>(*p);
+    if (d > 9) break;
+    head = head * 10 + d;  // wraps beyond 19 digits: see below
   }
-  const unsigned char* const mantissa_end = p;
+  digits = p - digits_begin;
+  if ((Marked || p != end) && *p == '.') {
+    point = p++;
+    for (; Marked || p != end; ++p) {
+      const unsigned d = digit_of<BlanksAreZeros>(*p);
+      if (d > 9) break;
+      head = head * 10 + d;
+    }
+    digits = p - digits_begin - 1;
+  }
+  const std::ptrdiff_t after_point = point != nullptr ? p - point - 1 : 0;
 
   // Exponent part: a letter and one optional sign, or a sign alone. Its value
-  // matters only up to four significant digits; beyond, it may wrap.
-  std::uint32_t exponent = 0;
-  std::ptrdiff_t exponent_digits = 0;  // significant ones
-  bool exponent_negative = false;
+  // matters only up to four significant digits.
+  std::int64_t exponent = 0;
+  bool exponent_too_long = false;
   bool has_exponent = false;
-  if (p != end && (is_exponent_letter(*p) || is_sign(*p))) {
+  if ((Marked || p != end) && (is_exponent_letter(*p) || is_sign(*p))) {
     has_exponent = true;
+    bool exponent_negative = false;
     if (is_sign(*p)) {
       exponent_negative = *p == '-';
       ++p;
-    } else if (++p != end && is_sign(*p)) {
+    } else if ((++p, Marked || p != end) && is_sign(*p)) {
       exponent_negative = *p == '-';
       ++p;
     }
-    while (p != end && digit_of<BlanksAreZeros>(*p) == 0) ++p;
+    while ((Marked || p != end) && digit_of<BlanksAreZeros>(*p) == 0) ++p;
     const unsigned char* const exponent_begin = p;
-    for (; p != end; ++p) {
+    std::uint32_t value = 0;
+    for (; Marked || p != end; ++p) {
       const unsigned d = digit_of<BlanksAreZeros>(*p);
       if (d > 9) break;
-      exponent = exponent * 10 + d;
+      value = value * 10 + d;
     }
-    exponent_digits = p - exponent_begin;
+    exponent_too_long = p - exponent_begin > 4;
+    exponent = exponent_negative ? -std::int64_t{value} : std::int64_t{value};
   }
 
-  out->any_digit = (mantissa_end - digits_begin) > (point != nullptr ? 1 : 0);
+  out->any_digit = digits > 0;
   out->integer_form = point == nullptr && !has_exponent;
-  out->significant = static_cast<int>(significant < 1000 ? significant : 1000);
-  out->head = head;
-  out->tail = tail;
-  out->tail_digits = tail_digits;
+  out->tail = 0;
+  out->tail_digits = 0;
   out->q = 0;
+  std::ptrdiff_t significant = 0;
+  if (digits <= 19) {
+    out->head = head;
+    significant = head == 0 ? 0 : digits;  // an upper bound, made exact below where it matters
+  } else {
+    significant = significant_digits<BlanksAreZeros>(digits_begin, p, out);
+  }
+  out->significant = static_cast<int>(significant < 1000 ? significant : 1000);
   if (significant == 0) {
     out->negative = out->negative && out->any_digit;
     out->kind = RealScan::zero;
     return p;
   }
-  if (exponent_digits > 4) {
-    out->kind = exponent_negative ? RealScan::too_small : RealScan::too_large;
+  if (exponent_too_long) {
+    out->kind = exponent < 0 ? RealScan::too_small : RealScan::too_large;
     return p;
   }
-  // The number as 0.d1d2... * 10^magnitude.
-  const std::int64_t after_point = point != nullptr ? mantissa_end - point - 1 : 0;
-  const std::int64_t signed_exponent = exponent_negative ? -std::int64_t{exponent} : std::int64_t{exponent};
-  const std::int64_t magnitude = signed_exponent - after_point + significant;
+  // value = head * 10^q; the number as 0.d1d2... * 10^magnitude.
+  const std::int64_t dropped = significant > 19 ? significant - 19 : 0;
+  const std::int64_t q = exponent - after_point + dropped;
+  std::int64_t magnitude = q + (significant > 19 ? 19 : significant);
+  if (magnitude > Format::max_magnitude || magnitude < Format::min_magnitude + 19) {
+    // Near the limits the count of significant digits must be exact.
+    if (digits <= 19) {
+      significant = digit_count(out->head);
+      out->significant = static_cast<int>(significant);
+      magnitude = q + significant;
+    }
+  }
   if (magnitude > Format::max_magnitude) {
     out->kind = RealScan::too_large;
   } else if (magnitude < Format::min_magnitude) {
     out->kind = RealScan::too_small;
   } else {
     out->kind = RealScan::number;
-    out->q = static_cast<int>(magnitude) - (significant < 19 ? static_cast<int>(significant) : 19);
+    out->q = static_cast<int>(q);
   }
   return p;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The search for a record's end: by SSE2 where the build has it (every
+// The search for a record's end and the count of blanks before a value: by SSE2 where the build has it (every
 // x86-64 CPU, and the 32-bit Windows build, made with -msse2), by the C
 // library elsewhere. The one place of the system's vector instructions; the
 // digits of numbers are read by word operations (numeric_text/digit_words.hpp).
@@ -11,6 +11,21 @@
 #endif
 
 namespace simd_digits {
+
+// The number of blanks and tabs that begin the sixteen bytes at p, 0 to
+// 16. Reads sixteen bytes at p.
+inline unsigned leading_blanks(const char* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto blanks = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))));
+  return static_cast<unsigned>(__builtin_ctz(~blanks));
+#else
+  unsigned n = 0;
+  while (n < 16 && (p[n] == ' ' || p[n] == '\t')) ++n;
+  return n;
+#endif
+}
 
 // The first line feed among the count bytes at p, or null. Reads up to 31
 // bytes past them, which the record buffer's slack makes safe. Thirty-two

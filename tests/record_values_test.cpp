@@ -3,7 +3,11 @@
 // random records read through a unit, and whole runs of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -93,8 +97,9 @@ std::string random_file(std::mt19937& random) {
 }
 
 // What a sequence of statements saw: each statement's status and the bits of
-// its items (initial values where unchanged).
-std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t seed) {
+// its elements (initial values where unchanged). as_arrays: each run of
+// elements of one type is passed as one item; otherwise one item each.
+std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t seed, bool as_arrays = false) {
   std::vector<std::uint64_t> trace;
   EXPECT_EQ(open_unit(1, path), 0);
   std::mt19937 random(seed);
@@ -104,22 +109,20 @@ std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t s
     std::vector<float> reals(static_cast<std::size_t>(count), 777.25f);
     std::string kinds;
     for (int i = 0; i < count; ++i) kinds += random() % 3 == 0 ? 'i' : 'r';
-    StatementContext context{};
-    IoStatus status = 0;
-    int at = count;
-    if (count == 0) status = for_read_seq_lis(&context, 1, branch_err | branch_end, nullptr);
-    for (int i = 0; i < count; ++i) {
-      std::size_t k = static_cast<std::size_t>(i);
-      ValueItem item = kinds[k] == 'i' ? integer_item(&integers[k], i == count - 1)
-                                       : real_item(&reals[k], i == count - 1);
-      status = i == 0 ? for_read_seq_lis(&context, 1, branch_err | branch_end, &item)
-                      : for_read_seq_lis_xmit(&context, &item);
-      if (status != 0) {
-        at = i;
-        break;
-      }
+    std::vector<ValueItem> items;
+    for (int i = 0; i < count;) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      int run = 1;
+      while (as_arrays && i + run < count && kinds[k + static_cast<std::size_t>(run)] == kinds[k]) ++run;
+      const auto n = static_cast<std::uint32_t>(run);
+      items.push_back(kinds[k] == 'i' ? integer_items(&integers[k], n) : real_items(&reals[k], n));
+      i += run;
     }
-    trace.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(status)) * 1000 + static_cast<std::uint64_t>(at));
+    if (!items.empty()) items.back().last = true;
+    StatementContext context{};
+    IoStatus status = for_read_seq_lis(&context, 1, branch_err | branch_end, items.empty() ? nullptr : &items[0]);
+    for (std::size_t k = 1; k < items.size() && status == 0; ++k) status = for_read_seq_lis_xmit(&context, &items[k]);
+    trace.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(status)));
     for (int i = 0; i < count; ++i) {
       std::size_t k = static_cast<std::size_t>(i);
       trace.push_back(kinds[k] == 'i' ? static_cast<std::uint32_t>(integers[k]) : bits_of(reals[k]));
@@ -149,8 +152,8 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
     record_values::set_general_path_only(true);
     std::vector<std::uint64_t> general = read_through(path, seed);
     record_values::set_general_path_only(false);
-    std::vector<std::uint64_t> short_path = read_through(path, seed);
-    ASSERT_EQ(short_path, general);
+    ASSERT_EQ(read_through(path, seed), general);
+    ASSERT_EQ(read_through(path, seed, true), general);
   }
 }
 
@@ -176,6 +179,241 @@ TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
     std::vector<std::uint64_t> general = read_through(path, seed);
     record_values::set_general_path_only(false);
     ASSERT_EQ(read_through(path, seed), general) << content;
+    ASSERT_EQ(read_through(path, seed, true), general) << content;
+  }
+}
+
+// ---- Array items: an item standing for consecutive elements ----
+
+constexpr std::uint32_t unchanged = 0xDEADBEEFu;
+
+// Five elements read from a file, as one item of five and as five items;
+// the elements' bits (unchanged where no value came) and the status.
+struct ArrayCase {
+  const char* file;
+  bool real;
+  IoStatus status;
+  std::uint32_t elements[5];
+};
+
+std::vector<std::uint32_t> read_five(const std::string& path, bool real, bool as_array, IoStatus* status) {
+  std::uint32_t storage[5];
+  for (std::uint32_t& e : storage) e = unchanged;
+  EXPECT_EQ(open_unit(1, path), 0);
+  StatementContext context{};
+  auto* integers = reinterpret_cast<std::int32_t*>(storage);
+  auto* reals = reinterpret_cast<float*>(storage);
+  if (as_array) {
+    ValueItem item = real ? real_items(reals, 5, true) : integer_items(integers, 5, true);
+    *status = for_read_seq_lis(&context, 1, branch_err | branch_end, &item);
+  } else {
+    *status = 0;
+    for (int k = 0; k < 5 && *status == 0; ++k) {
+      ValueItem item = real ? real_item(&reals[k], k == 4) : integer_item(&integers[k], k == 4);
+      *status = k == 0 ? for_read_seq_lis(&context, 1, branch_err | branch_end, &item)
+                       : for_read_seq_lis_xmit(&context, &item);
+    }
+  }
+  close_unit(1);
+  return std::vector<std::uint32_t>(storage, storage + 5);
+}
+
+constexpr std::uint32_t f(float value) { return std::bit_cast<std::uint32_t>(value); }
+constexpr std::uint32_t i(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+TEST_F(BothPaths, AnArrayItemReadsAsItsElementsOneByOne) {
+  const ArrayCase cases[] = {
+      {"1 2 3 4 5\n", false, 0, {i(1), i(2), i(3), i(4), i(5)}},
+      {"1.5\t-2.5\t3\n4e1\t5E-1\n", true, 0, {f(1.5f), f(-2.5f), f(3.0f), f(40.0f), f(0.5f)}},
+      {"1 , 2 ,3, 4 ,5\n", false, 0, {i(1), i(2), i(3), i(4), i(5)}},
+      // Null values leave their elements unchanged.
+      {"1,,3\n,5\n6\n", false, 0, {i(1), unchanged, i(3), i(5), i(6)}},
+      {"1,\n,3,,5\n", false, 0, {i(1), unchanged, i(3), unchanged, i(5)}},
+      {",2,3,4,5\n", true, 0, {unchanged, f(2.0f), f(3.0f), f(4.0f), f(5.0f)}},
+      // Repeat forms, a slash, logical values and pairs, among plain numbers.
+      {"1 2*7 4\n", false, -1, {i(1), i(7), i(7), i(4), unchanged}},
+      {"9 3* 4 5\n", true, 0, {f(9.0f), unchanged, unchanged, unchanged, f(4.0f)}},
+      {"1 2 / 9\n", false, 0, {i(1), i(2), unchanged, unchanged, unchanged}},
+      {"1 T (1.5,2.5) .false. 5\n", true, 0, {f(1.0f), f(-1.0f), f(1.5f), f(0.0f), f(5.0f)}},
+      // Numbers the record path leaves to the general one, and on again.
+      {"12.7 1.5D1 +007 -2147483648 -0\n", false, 0, {i(12), i(15), i(7), i(-2147483647 - 1), i(0)}},
+      {"15-1 2147483648 3 1.5e3 2\n", false, 64, {0, 0, i(3), i(1500), i(2)}},
+      {"1.5D1 15-1 1e39 4 5\n", true, 64, {f(15.0f), f(1.5f), 0, f(4.0f), f(5.0f)}},
+      {"1 2 3\n", false, -1, {i(1), i(2), i(3), unchanged, unchanged}},
+      {"1 2 x 4 5\n", false, 59, {i(1), i(2), unchanged, unchanged, unchanged}},
+  };
+  for (const ArrayCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.file("five.raw");
+    write_file(path, c.file);
+    IoStatus array_status = 0;
+    IoStatus single_status = 0;
+    const std::vector<std::uint32_t> as_array = read_five(path, c.real, true, &array_status);
+    record_values::set_general_path_only(true);
+    const std::vector<std::uint32_t> one_by_one = read_five(path, c.real, false, &single_status);
+    record_values::set_general_path_only(false);
+    EXPECT_EQ(array_status, c.status);
+    EXPECT_EQ(single_status, c.status);
+    EXPECT_EQ(as_array, one_by_one);
+    // A failed conversion leaves its element undefined: 0 in the table, not
+    // compared.
+    for (std::size_t k = 0; k < 5; ++k) {
+      if (c.elements[k] != 0 || c.status == 0) {
+        EXPECT_EQ(as_array[k], c.elements[k]) << k;
+      }
+    }
+  }
+}
+
+// ---- Exactness of values read through a unit ----
+
+// One kind of text: a text, and the text the C library's correctly rounded
+// conversion is given (the same digits, the 28th on as zeros).
+struct TextPair {
+  std::string text;
+  std::string reference;
+};
+
+// The digits of a printed "d.ddd...e+x" as "ddd...e(x-decimals)", with the
+// digits from the 28th on as zeros in the reference.
+TextPair cut_pair(const std::string& text) {
+  std::string digits;
+  std::size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) e = text.size();
+  for (std::size_t k = 0; k < e; ++k)
+    if (text[k] >= '0' && text[k] <= '9') digits += text[k];
+  std::size_t first = digits.find_first_not_of('0');
+  for (std::size_t k = first == std::string::npos ? 0 : first + 27; k < digits.size(); ++k) digits[k] = '0';
+  const std::size_t point = text.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(e - point - 1);
+  const int exponent = (e == text.size() ? 0 : std::atoi(text.c_str() + e + 1)) - decimals;
+  return TextPair{text, (text[0] == '-' ? "-" : "") + digits + "e" + std::to_string(exponent)};
+}
+
+double random_halfway(std::mt19937_64& random, int lowest, int span) {
+  const float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
+                               static_cast<int>(random() % static_cast<unsigned>(span)) + lowest);
+  return (static_cast<double>(low) + static_cast<double>(std::nextafter(low, INFINITY))) / 2;
+}
+
+// The last digit of a text moved by step (-1, 0 or 1) where it stays a digit.
+std::string nudged(std::string text, int step) {
+  std::size_t last = text.find_first_of("eE");
+  if (last == std::string::npos) last = text.size();
+  --last;
+  if (text[last] == '.') --last;
+  const int d = text[last] - '0' + step;
+  if (d >= 0 && d <= 9) text[last] = static_cast<char>('0' + d);
+  return text;
+}
+
+std::string printed(const char* format, double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string printed(const char* format, int precision, double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, precision, value);
+  return text;
+}
+
+using TextMaker = std::string (*)(std::mt19937_64&);
+
+struct TextKind {
+  const char* name;
+  TextMaker make;
+};
+
+const TextKind text_kinds[] = {
+    // Halfway points between neighbouring 4-byte reals and the texts just
+    // beside them, with 7 to 17 digits: the last digit decides.
+    {"halfway, exponent form",
+     [](std::mt19937_64& r) {
+       const double h = random_halfway(r, -60, 180);
+       return nudged(printed("%.*e", 6 + static_cast<int>(r() % 11), h), static_cast<int>(r() % 3) - 1);
+     }},
+    {"halfway, plain decimal",
+     [](std::mt19937_64& r) {
+       const double h = random_halfway(r, -20, 45);
+       const int magnitude = static_cast<int>(std::floor(std::log10(h)));
+       const int fraction = std::max(0, 6 + static_cast<int>(r() % 11) - magnitude);
+       return nudged(printed("%.*f", fraction, h), static_cast<int>(r() % 3) - 1);
+     }},
+    // Around the 27-digit cut: 24 to 40 digits of a halfway point, so that
+    // digits past the 27th would change the rounding if they counted.
+    {"the 27-digit cut",
+     [](std::mt19937_64& r) {
+       const double h = random_halfway(r, -60, 180);
+       return nudged(printed("%.*e", 23 + static_cast<int>(r() % 17), h), static_cast<int>(r() % 3) - 1);
+     }},
+    // The limits of the one exact operation: digits about 2^24 and 2^53,
+    // powers of ten about 10^10 and 10^22, either way.
+    {"limits of the exact operation",
+     [](std::mt19937_64& r) {
+       const std::uint64_t bases[] = {std::uint64_t{1} << 24, std::uint64_t{1} << 53, 9999999, 99999999};
+       const std::uint64_t digits = bases[r() % 4] + r() % 5 - 2;
+       // 10^q about 10^10 or 10^22 either way; no more than 10^22 above
+       // 2^53, beyond which the value is too large.
+       const int limit = r() % 2 ? 10 : 22;
+       const int q = (r() % 2 ? 1 : -1) * (limit + static_cast<int>(r() % 5) - (digits > 99999999 ? 4 : 2));
+       return std::to_string(digits) + (r() % 2 ? "e" : "E") + std::to_string(q);
+     }},
+    // Exact ties: an odd 25-bit number times a power of two, written out.
+    {"exact ties",
+     [](std::mt19937_64& r) {
+       const std::uint64_t odd = ((std::uint64_t{1} << 24) | (r() & 0xFFFFFFu)) | 1;
+       const int twos = static_cast<int>(r() % 40) - 20;
+       return printed("%.30g", std::ldexp(static_cast<double>(odd), twos));
+     }},
+    // Integers given for reals, and the E and F layouts of raw data files.
+    {"integers",
+     [](std::mt19937_64& r) { return std::to_string(static_cast<std::int64_t>(r() % 2000000000000ull) - 1000000000000ll); }},
+    {"E and F layouts",
+     [](std::mt19937_64& r) {
+       const double x = (static_cast<double>(r() >> 11) / 9007199254740992.0 - 0.5) * 2e4;
+       return printed(r() % 2 ? "%.6E" : "%.3f", x);
+     }},
+};
+
+TEST_F(BothPaths, ValuesReadThroughAUnitAreTheNearestRealsOfTheirTexts) {
+  const char* const separators[] = {" ", "\t", " , ", ",", "   ", "\n"};
+  for (const TextKind& kind : text_kinds) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937_64 random(std::hash<std::string>{}(kind.name) & 0xFFFF);
+    constexpr int rows = 2000;
+    std::vector<TextPair> texts;
+    std::string content;
+    for (int row = 0; row < rows; ++row) {
+      for (int k = 0; k < 5; ++k) {
+        std::string text = kind.make(random);
+        if (random() % 3 == 0 && text[0] != '-') text = "-" + text;
+        texts.push_back(cut_pair(text));
+        content += text;
+        content += k == 4 ? "\n" : separators[random() % 6];
+      }
+    }
+    const std::string path = dir.file("exact.raw");
+    write_file(path, content);
+    ASSERT_EQ(open_unit(1, path), 0);
+    int mismatches = 0;
+    for (int row = 0; row < rows && mismatches < 10; ++row) {
+      float values[5];
+      ValueItem item = real_items(values, 5, true);
+      StatementContext context{};
+      ASSERT_EQ(for_read_seq_lis(&context, 1, branch_err | branch_end, &item), 0);
+      for (int k = 0; k < 5; ++k) {
+        const TextPair& t = texts[static_cast<std::size_t>(row * 5 + k)];
+        const float expected = std::strtof(t.reference.c_str(), nullptr);
+        if (bits_of(values[k]) != bits_of(expected)) {
+          ++mismatches;
+          ADD_FAILURE() << "'" << t.text << "' read as " << std::hexfloat << values[k] << ", nearest "
+                        << expected << " (" << t.reference << ")";
+        }
+      }
+    }
+    close_unit(1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "record_io/free_format/free_format_chars.hpp"
 #include "record_io/free_format/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
+#include "record_io/simd_digits.hpp"
 
 namespace record_values {
 namespace {
@@ -34,17 +35,13 @@ inline bool ends_number(const char* p, const char* end) {
 }
 
 // The first character at or after p that is neither blank nor tab, or end.
-// Most values are preceded by a few blanks: one word finds them, without a
-// branch on their number (which varies with the sign of the value). The
-// record buffer's slack makes the word safe to read.
+// Most values are preceded by a few blanks: sixteen bytes at once find them,
+// without a branch on their number (which varies with the sign of the
+// value). The record buffer's slack makes the bytes safe to read, and the
+// line end at end stops the count there.
 inline const char* after_blanks(const char* p, const char* end) {
-  const std::uint64_t word = numeric_text::load_word(reinterpret_cast<const unsigned char*>(p));
-  const std::uint64_t other = numeric_text::nonzero_bytes(word ^ numeric_text::every_byte(' ')) &
-                              numeric_text::nonzero_bytes(word ^ numeric_text::every_byte('\t'));
-  if (other != 0) {
-    const char* q = p + std::countr_zero(other) / 8;
-    return q < end ? q : end;
-  }
+  const unsigned blanks = simd_digits::leading_blanks(p);
+  if (blanks < 16) return p + blanks;
   return free_format::first_non_blank(const_cast<char*>(p), end);
 }
 
@@ -74,7 +71,7 @@ Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticC
   }
   DecimalText d;
   const auto* const text = reinterpret_cast<const unsigned char*>(p);
-  const char* const after = reinterpret_cast<const char*>(numeric_text::scan_decimal<SingleFormat, true, false>(
+  const char* const after = reinterpret_cast<const char*>(numeric_text::scan_decimal<SingleFormat, false, true>(
       text, reinterpret_cast<const unsigned char*>(end), &d));
   if (!d.any_digit || !ends_number(after, end)) return Taken::no;
   if (type == ValueType::real4) {

@@ -22,9 +22,8 @@ struct DecimalText {
   std::uint32_t tail;       // the significant digits 20 to 27
   int tail_digits;          // significant digits 20 to 27 that are present
   int q;                    // value = head * 10^q when tail is 0
-  int significant;          // significant digits, at most 1000 counted
+  int digits;               // the mantissa's digits, zeros first included; at most 1000 counted
   bool negative;
-  bool any_digit;           // the mantissa has a digit (a zero included)
   bool integer_form;        // no point and no exponent part
   RealScan kind;
 };
@@ -32,10 +31,19 @@ struct DecimalText {
 // '+' and '-' are 0x2B and 0x2D.
 inline bool is_sign(unsigned c) { return ((c - '+') & 0xFDu) == 0; }
 
-inline bool is_exponent_letter(unsigned c) {
-  c |= 0x20;
-  return c == 'e' || c == 'd' || c == 'q';
+// The characters that may begin an exponent part: E, D, Q in either case,
+// and the signs; one lookup.
+struct ExponentStarts {
+  bool of[256];
+};
+
+constexpr ExponentStarts make_exponent_starts() {
+  ExponentStarts table{};
+  for (const char* c = "EeDdQq+-"; *c != '\0'; ++c) table.of[static_cast<unsigned char>(*c)] = true;
+  return table;
 }
+
+inline constexpr ExponentStarts exponent_starts = make_exponent_starts();
 
 template <bool BlanksAreZeros>
 inline unsigned digit_of(unsigned char c) {
@@ -46,10 +54,9 @@ inline unsigned digit_of(unsigned char c) {
 // The mantissa's digits again from its first character, for the rare text
 // of more than 19 digits: zeros before the first nonzero digit passed over,
 // the first 19 significant digits into head, the next 8 into tail, the rest
-// only counted (they count as zeros). Out of line: it is large and rare.
+// only counted (they count as zeros).
 template <bool BlanksAreZeros>
-[[gnu::noinline]] std::ptrdiff_t significant_digits(const unsigned char* p, const unsigned char* end,
-                                                    DecimalText* out) {
+std::ptrdiff_t significant_digits(const unsigned char* p, const unsigned char* end, DecimalText* out) {
   std::uint64_t head = 0;
   std::uint32_t tail = 0;
   int tail_digits = 0;
@@ -129,73 +136,57 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
   const std::ptrdiff_t after_point = point != nullptr ? p - point - 1 : 0;
 
   // Exponent part: a letter and one optional sign, or a sign alone. Its value
-  // matters only up to four significant digits.
+  // matters only up to four significant digits: it is kept below 10^5, and
+  // zeros before its first nonzero digit leave it as it is.
   std::int64_t exponent = 0;
-  bool exponent_too_long = false;
   bool has_exponent = false;
-  if ((Marked || p != end) && (is_exponent_letter(*p) || is_sign(*p))) {
+  std::uint32_t exponent_value = 0;
+  if ((Marked || p != end) && exponent_starts.of[*p]) {
     has_exponent = true;
-    bool exponent_negative = false;
-    if (is_sign(*p)) {
-      exponent_negative = *p == '-';
-      ++p;
-    } else if ((++p, Marked || p != end) && is_sign(*p)) {
-      exponent_negative = *p == '-';
-      ++p;
-    }
-    while ((Marked || p != end) && digit_of<BlanksAreZeros>(*p) == 0) ++p;
-    const unsigned char* const exponent_begin = p;
-    std::uint32_t value = 0;
+    bool exponent_negative = *p == '-';
+    if (!is_sign(*p) && (++p, Marked || p != end) && is_sign(*p)) exponent_negative = *p == '-';
+    p += (Marked || p != end) && is_sign(*p);
     for (; Marked || p != end; ++p) {
       const unsigned d = digit_of<BlanksAreZeros>(*p);
       if (d > 9) break;
-      value = value * 10 + d;
+      exponent_value = exponent_value < 100000 ? exponent_value * 10 + d : exponent_value;
     }
-    exponent_too_long = p - exponent_begin > 4;
-    exponent = exponent_negative ? -std::int64_t{value} : std::int64_t{value};
+    exponent = exponent_negative ? -std::int64_t{exponent_value} : std::int64_t{exponent_value};
   }
 
-  out->any_digit = digits > 0;
   out->integer_form = point == nullptr && !has_exponent;
+  out->digits = static_cast<int>(digits < 1000 ? digits : 1000);
   out->tail = 0;
   out->tail_digits = 0;
   out->q = 0;
-  std::ptrdiff_t significant = 0;
+  std::ptrdiff_t significant;
   if (digits <= 19) {
     out->head = head;
     significant = head == 0 ? 0 : digits;  // an upper bound, made exact below where it matters
   } else {
     significant = significant_digits<BlanksAreZeros>(digits_begin, p, out);
   }
-  out->significant = static_cast<int>(significant < 1000 ? significant : 1000);
   if (significant == 0) {
-    out->negative = out->negative && out->any_digit;
+    out->negative = out->negative && digits > 0;
     out->kind = RealScan::zero;
     return p;
   }
-  if (exponent_too_long) {
+  if (exponent_value > 9999) {
     out->kind = exponent < 0 ? RealScan::too_small : RealScan::too_large;
     return p;
   }
-  // value = head * 10^q; the number as 0.d1d2... * 10^magnitude.
-  const std::int64_t dropped = significant > 19 ? significant - 19 : 0;
-  const std::int64_t q = exponent - after_point + dropped;
-  std::int64_t magnitude = q + (significant > 19 ? 19 : significant);
-  if (magnitude > Format::max_magnitude || magnitude < Format::min_magnitude + 19) {
-    // Near the limits the count of significant digits must be exact.
-    if (digits <= 19) {
-      significant = digit_count(out->head);
-      out->significant = static_cast<int>(significant);
-      magnitude = q + significant;
-    }
-  }
+  // value = head * 10^q; the number as 0.d1d2... * 10^magnitude, where the
+  // digits of head lie between 1 and 19.
+  const std::int64_t q = exponent - after_point + (significant > 19 ? significant - 19 : 0);
+  out->q = static_cast<int>(q);
+  out->kind = RealScan::number;
+  if (q >= Format::min_magnitude - 1 && q <= Format::max_magnitude - 19) return p;
+  // Near the limits the count of significant digits must be exact.
+  const std::int64_t magnitude = q + (significant > 19 ? 19 : digit_count(out->head));
   if (magnitude > Format::max_magnitude) {
     out->kind = RealScan::too_large;
   } else if (magnitude < Format::min_magnitude) {
     out->kind = RealScan::too_small;
-  } else {
-    out->kind = RealScan::number;
-    out->q = static_cast<int>(q);
   }
   return p;
 }

@@ -319,6 +319,14 @@ std::string printed(const char* format, int precision, double value) {
   return text;
 }
 
+// A halfway point in exponent form with fewest to fewest + spread - 1
+// digits, perhaps moved by one in its last digit.
+std::string halfway_text(std::mt19937_64& r, int fewest, int spread) {
+  const double h = random_halfway(r, -60, 180);
+  return nudged(printed("%.*e", fewest - 1 + static_cast<int>(r() % static_cast<unsigned>(spread)), h),
+                static_cast<int>(r() % 3) - 1);
+}
+
 using TextMaker = std::string (*)(std::mt19937_64&);
 
 struct TextKind {
@@ -329,11 +337,7 @@ struct TextKind {
 const TextKind text_kinds[] = {
     // Halfway points between neighbouring 4-byte reals and the texts just
     // beside them, with 7 to 17 digits: the last digit decides.
-    {"halfway, exponent form",
-     [](std::mt19937_64& r) {
-       const double h = random_halfway(r, -60, 180);
-       return nudged(printed("%.*e", 6 + static_cast<int>(r() % 11), h), static_cast<int>(r() % 3) - 1);
-     }},
+    {"halfway, exponent form", [](std::mt19937_64& r) { return halfway_text(r, 7, 11); }},
     {"halfway, plain decimal",
      [](std::mt19937_64& r) {
        const double h = random_halfway(r, -20, 45);
@@ -343,11 +347,7 @@ const TextKind text_kinds[] = {
      }},
     // Around the 27-digit cut: 24 to 40 digits of a halfway point, so that
     // digits past the 27th would change the rounding if they counted.
-    {"the 27-digit cut",
-     [](std::mt19937_64& r) {
-       const double h = random_halfway(r, -60, 180);
-       return nudged(printed("%.*e", 23 + static_cast<int>(r() % 17), h), static_cast<int>(r() % 3) - 1);
-     }},
+    {"the 27-digit cut", [](std::mt19937_64& r) { return halfway_text(r, 24, 17); }},
     // The limits of the one exact operation: digits about 2^24 and 2^53,
     // powers of ten about 10^10 and 10^22, either way.
     {"limits of the exact operation",

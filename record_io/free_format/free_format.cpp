@@ -46,9 +46,8 @@ void store_integer(const ValueItem* item, std::int32_t value) {
 void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
 
 // One element by the general path: 0, or the status of a condition that
-// ends the statement at once. Kept out of line, so that the record path
-// below saves and restores few registers.
-[[gnu::noinline]] IoStatus transfer_general(FreeReadState* state, const ValueItem* item) {
+// ends the statement at once.
+IoStatus transfer_general(FreeReadState* state, const ValueItem* item) {
   if ((state->conditions & cond_slash_seen) != 0) return 0;
   if (state->repeat_left > 0) {
     --state->repeat_left;
@@ -69,23 +68,27 @@ void store_real(const ValueItem* item, float value) { std::memcpy(item->address,
   return 0;
 }
 
-// The elements of an item in order: each by the record path while it takes
-// them (most values of a raw data file are plain numbers), the one it cannot
-// take by the general path, and on.
+// The elements of an item in order: by the record path while it takes them
+// (most values of a raw data file are plain numbers), the one it cannot take
+// by the general path, and on.
 IoStatus transfer(FreeReadState* state, const ValueItem* item) {
   char* address = static_cast<char*>(item->address);
-  const std::uint32_t count = item->type == ValueType::character ? 1 : item->count;
-  for (std::uint32_t i = 0; i < count; ++i, address += 4) {
+  char* const end = address + 4 * (item->type == ValueType::character ? 1 : item->count);
+  while (address != end) {
     if (item->type != ValueType::character && state->repeat_left == 0 &&
         (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
       DiagnosticCode code;  // set when the record layer fails
-      const record_values::Taken taken = record_values::take_value(state, item->type, address, &code);
-      if (taken == record_values::Taken::yes) continue;
+      record_values::Taken taken;
+      while ((taken = record_values::take_value(state, item->type, address, &code)) == record_values::Taken::yes) {
+        address += 4;
+        if (address == end) return item->last ? end_statement(state) : 0;
+      }
       if (taken == record_values::Taken::failed) return end_with(state, code);
     }
     const ValueItem element{item->type, false, item->length, address, 1};
     const IoStatus status = transfer_general(state, &element);
     if (status != 0) return status;
+    address += 4;
   }
   return item->last ? end_statement(state) : 0;
 }

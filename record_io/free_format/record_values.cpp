@@ -28,12 +28,6 @@ inline bool ends_number(const char* p, const char* end) {
   return p == end || (free_format::class_of(*p) & free_format::class_separator) != 0;
 }
 
-// Only blanks remain on the record: the next record with a value, as the
-// general search reads it. Out of line: most values are found on the record.
-[[gnu::noinline]] DiagnosticCode next_record_with_value(FreeReadState* state) {
-  return free_format::skip_blanks(state);
-}
-
 // The first character at or after p that is neither blank nor tab, or end.
 // Most values are preceded by a few blanks: sixteen bytes at once find them,
 // without a branch on their number (which varies with the sign of the
@@ -53,7 +47,9 @@ Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticC
   const char* end = unit->record_end;
   const char* p = after_blanks(unit->column, end);
   if (p == end) {
-    const DiagnosticCode failure = next_record_with_value(state);
+    // Only blanks remain on the record: the next record with a value, as
+    // the general search reads it.
+    const DiagnosticCode failure = free_format::skip_blanks(state);
     if (failure != 0) {
       *code = failure;
       return Taken::failed;
@@ -73,7 +69,7 @@ Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticC
   const auto* const text = reinterpret_cast<const unsigned char*>(p);
   const char* const after = reinterpret_cast<const char*>(numeric_text::scan_decimal<SingleFormat, false, true>(
       text, reinterpret_cast<const unsigned char*>(end), &d));
-  if (!d.any_digit || !ends_number(after, end)) return Taken::no;
+  if (d.digits == 0 || !ends_number(after, end)) return Taken::no;
   if (type == ValueType::real4) {
     const std::uint64_t bits = numeric_text::nearest_bits<SingleFormat>(d);
     if (bits >= SingleFormat::infinity_bits) return Taken::no;
@@ -81,7 +77,7 @@ Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticC
     std::memcpy(target, &value, sizeof value);
   } else {
     // An integer's digits are head when there are at most 19.
-    if (!d.integer_form || d.significant > 10 || d.head > (d.negative ? 2147483648u : 2147483647u)) {
+    if (!d.integer_form || d.digits > 19 || d.head > (d.negative ? 2147483648u : 2147483647u)) {
       return Taken::no;
     }
     const auto magnitude = static_cast<std::uint32_t>(d.head);

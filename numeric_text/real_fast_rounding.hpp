@@ -106,7 +106,7 @@ inline std::uint64_t nearest_bits(const DecimalText& d) {
         return float_operation_bits(d.head, d.q);
       }
     }
-    if (double_operations_exact && d.head < (std::uint64_t{1} << 53) && d.q >= -max_exact_double_power_of_ten &&
+    if (double_operations_exact && d.head <= DoubleFormat::max_exact_digits && d.q >= -max_exact_double_power_of_ten &&
         d.q <= max_exact_double_power_of_ten) {
       const double value = double_operation(d.head, d.q);
       if constexpr (Format::precision == 53) {

@@ -1,6 +1,7 @@
-// The short path of free-format input against the general path and the
-// exact conversions: single texts, the halfway points of 4-byte reals,
-// random records read through a unit, and whole runs of the program.
+// The record path of free-format input against the general path, through
+// units: random records read item by item and as array items, array items
+// against their elements one by one, values against the correctly rounded
+// reals of their texts, and whole runs of the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>

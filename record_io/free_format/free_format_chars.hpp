@@ -1,6 +1,6 @@
 #pragma once
 // The character classes and blank skipping that the free-format scanner and
-// its short path for reals share.
+// its record path for plain numbers share.
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -7,6 +7,7 @@
 #include "extraction/command_line.hpp"
 #include "extraction/run.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 int main(int argc, char** argv) {
   if (auto status = answer_conventional_argument(argc, argv)) return *status;

@@ -3,7 +3,7 @@
 # packaging/build-packages builds all three.
 
 # The extraction layer answers --version.
-target_compile_definitions(qor_extraction PRIVATE QORTIMES_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(qor_extraction_objects PRIVATE QORTIMES_VERSION="${PROJECT_VERSION}")
 
 set(QOR_MANUAL ${CMAKE_CURRENT_SOURCE_DIR}/doc/qortimes.1)
 
@@ -30,26 +30,51 @@ if(WIN32)
   endif()
 else()
   include(GNUInstallDirs)
+  # What Debian asks of a package's documents, in every Linux installation:
+  # the manual page and the changelog compressed (gzip -n, so that the
+  # bytes do not depend on the time of the build), and the copyright file
+  # in the machine-readable format, made from LICENSE.
+  find_program(QOR_GZIP gzip REQUIRED)
+  set(QOR_DOCS_DIR ${CMAKE_CURRENT_BINARY_DIR}/installed-docs)
+  add_custom_command(OUTPUT ${QOR_DOCS_DIR}/qortimes.1.gz ${QOR_DOCS_DIR}/changelog.gz ${QOR_DOCS_DIR}/copyright
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QOR_DOCS_DIR}
+    COMMAND ${QOR_GZIP} -9 -n -c ${QOR_MANUAL} > ${QOR_DOCS_DIR}/qortimes.1.gz
+    COMMAND ${QOR_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${QOR_DOCS_DIR}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -DLICENSE=${CMAKE_CURRENT_SOURCE_DIR}/LICENSE -DOUTPUT=${QOR_DOCS_DIR}/copyright
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian-copyright.cmake
+    DEPENDS ${QOR_MANUAL} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+      ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian-copyright.cmake
+    COMMENT "Compressing the manual page and the changelog, writing the copyright file")
+  add_custom_target(qortimes_installed_docs ALL
+    DEPENDS ${QOR_DOCS_DIR}/qortimes.1.gz ${QOR_DOCS_DIR}/changelog.gz ${QOR_DOCS_DIR}/copyright)
   install(TARGETS qortimes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${QOR_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QOR_DOCS_DIR}/qortimes.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE ${QOR_DOCS_DIR}/copyright ${QOR_DOCS_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY examples/work DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES examples/times017.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME qortimes)
 set(CPACK_PACKAGE_VENDOR "the qortimes developers")
-set(CPACK_PACKAGE_CONTACT "the qortimes developers")
+# Debian's Maintainer field needs an address: give the real one with
+# -DQOR_PACKAGE_CONTACT when building packages to hand out.
+set(QOR_PACKAGE_CONTACT "the qortimes developers <qortimes@example.org>" CACHE STRING
+  "The packages' contact, a name and an address in angle brackets")
+set(CPACK_PACKAGE_CONTACT "${QOR_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES OFF)
 if(WIN32)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME qortimes-${PROJECT_VERSION}-win32)
 else()
   set(CPACK_GENERATOR "TGZ;DEB")
+  # The symbol table is not needed: the traceback gives image names and
+  # addresses only, from the dynamic symbols and unwind tables strip keeps.
+  set(CPACK_STRIP_FILES ON)
   find_program(QOR_DPKG dpkg)
   if(QOR_DPKG)
     execute_process(COMMAND ${QOR_DPKG} --print-architecture

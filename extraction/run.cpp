@@ -9,8 +9,10 @@
 #include "extraction/format_programs.hpp"
 #include "record_io/free_format/free_format.hpp"
 #include "record_io/open_close.hpp"
+#include "record_io/record_reader.hpp"
 #include "runtime_services/flawed_divide_check.hpp"
 #include "runtime_services/reentrancy.hpp"
+#include "runtime_services/run_report.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {
@@ -66,6 +68,7 @@ void write_times_record() {
 }  // namespace
 
 [[noreturn]] void run_extraction() {
+  for__begin_run_report(QORTIMES_VERSION);
   for_check_flawed_pentium();
   for_set_reentrancy(0);
 
@@ -95,12 +98,20 @@ void write_times_record() {
   std::memcpy(raw_name + 5, set_code, 3);
   std::memcpy(raw_name + 8, ".raw", 4);
 
-  begin_statement();
-  if (for_open(&context, raw_unit, branch_err, raw_name, sizeof raw_name) != 0) for_stop_core(nullptr, 0, 0);
-
+  // Built before the open for the run report, which names both files.
   std::memcpy(times_name, "times", 5);
   std::memcpy(times_name + 5, set_code, 3);
   std::memcpy(times_name + 8, ".dat", 4);
+  for__report_set(set_number, set_code, raw_name, times_name);
+
+  begin_statement();
+  if (IoStatus failure = for_open(&context, raw_unit, branch_err, raw_name, sizeof raw_name); failure != 0) {
+    bool out_of_range = set_number < 0 || set_number > 999;
+    for__report_quiet_stop(out_of_range ? QuietStop::set_number_out_of_range : QuietStop::raw_file_not_opened,
+                           static_cast<std::uint32_t>(failure), context.system_error);
+    for_stop_core(nullptr, 0, 0);
+  }
+  for__count_bytes_read(raw_unit, for__run_report_raw_bytes());
 
   begin_statement();
   for_open(&context, times_unit, branch_none, times_name, sizeof times_name);
@@ -109,13 +120,30 @@ void write_times_record() {
   begin_statement();
   for_read_seq_lis(&context, raw_unit, branch_none, nullptr);
 
-  for (int block = 0; block < max_blocks; ++block) {
-    if (read_values(integer_items(header_a, 8, true)) != 0) break;
-    if (read_values(integer_items(header_b, 8, true)) != 0) break;
+  // The end of the file is in the middle of a block unless it comes before
+  // the block's first value, which is read as an item of its own for that.
+  int block = 0;
+  bool mid_block = false;
+  for (; block < max_blocks; ++block) {
+    begin_statement();
+    const ValueItem first = integer_item(&header_a[0]);
+    if (for_read_seq_lis(&context, raw_unit, branch_end, &first) != 0) break;
+    const ValueItem rest = integer_items(&header_a[1], 7, true);
+    if (for_read_seq_lis_xmit(&context, &rest) != 0 ||
+        read_values(integer_items(header_b, 8, true)) != 0) {
+      mid_block = true;
+      break;
+    }
     write_times_record();
+    for__report_records(block + 1);
     value_count = header_b[4];
-    if (!read_value_rows(value_count)) break;
+    if (!read_value_rows(value_count)) {
+      mid_block = true;
+      break;
+    }
+    for__report_blocks(block + 1);
   }
+  for__report_normal_end(block == max_blocks, mid_block);
 
   begin_statement();
   for_close(&context, raw_unit, branch_none);

@@ -49,10 +49,3 @@ void open_closed_standard_streams();
 bool write_standard_output(const char* text, std::size_t length);
 
 }  // namespace platform
-
-namespace platform {
-// Test hook: when set, exit_process calls it first with the status; a hook
-// that returns lets the process end as before. Fuzz targets use it to take a
-// severe diagnostic's orderly end back as an outcome. Null clears it.
-void set_exit_hook(void (*hook)(std::uint32_t status));
-}  // namespace platform

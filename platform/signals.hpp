@@ -46,6 +46,11 @@ void pass_on_console_event(int event);
 // window-CLOSE with status 2. Signal-safe.
 [[noreturn]] void end_process_after_console_event(int event);
 
+// The status that end_process_after_console_event shows the parent, as a
+// shell's $? shows it (POSIX: 128 + 2 after control-C, which ends by SIGINT).
+// Signal-safe.
+std::uint32_t console_event_exit_status(int event);
+
 // ---- Processor exceptions
 
 enum class ExceptionKind : std::uint8_t {
@@ -101,6 +106,11 @@ std::size_t exception_context_size();
 // cannot be installed.
 inline constexpr std::size_t alternate_stack_size = 256 * 1024;
 bool install_exception_handler(ExceptionHandler handler);
+
+// The status that an exception passed on to the platform's default handling
+// shows the parent (POSIX: 128 + the signal, as a shell's $? shows it;
+// Windows: the exception code). Signal-safe.
+std::uint32_t passed_on_exception_status(const ProcessorException& exception);
 
 // Calls body inside the entry routine's exception frame. Returns false when
 // body returns, true when it was left through a handled exception.

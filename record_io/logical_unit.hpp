@@ -15,6 +15,7 @@
 // While writing, the record area is record_buffer[0 .. record_area); column is
 // the next column to write, record_end the end of the record area and
 // high_water the number of columns written by data items (0: none).
+#include <atomic>
 #include <cstdint>
 
 #include "record_io/format_program.hpp"
@@ -43,6 +44,8 @@ struct LogicalUnit {
   char* file_name;           // NUL-terminated full path; null until first connected
   platform::FileHandle handle;
   std::uint32_t last_system_error;
+  std::uint32_t open_system_error;  // the system's error number of the last failed open, kept or not
+  std::atomic<std::uint64_t>* bytes_read_into;  // null, or where the bytes read from the file are counted
   char* record_buffer;
   std::uint32_t buffer_capacity;
   std::uint32_t record_area;

@@ -1,9 +1,8 @@
 #pragma once
-// Connecting a unit to a file and ending the connection.
+// The open and close statements.
 #include <cstddef>
 #include <cstdint>
 
-#include "record_io/logical_unit.hpp"
 #include "record_io/statement.hpp"
 
 // Open (file status unknown, blanks null): opens an existing file or creates a
@@ -11,12 +10,3 @@
 IoStatus for_open(StatementContext* context, std::int32_t unit_number, std::uint32_t branches,
                   const char* name, std::size_t name_length);
 IoStatus for_close(StatementContext* context, std::int32_t unit_number, std::uint32_t branches);
-
-// The trimmed, resolved name to open; written NUL-terminated into out.
-DiagnosticCode for__compute_filename(const char* name, std::size_t name_length, char* out,
-                                     std::size_t out_size);
-DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t name_length);
-DiagnosticCode for__close_proc(LogicalUnit* unit);
-
-// Returns the unit to the not-connected state: name, buffer and handle given back.
-void for__reset_unit(LogicalUnit* unit);

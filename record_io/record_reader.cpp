@@ -6,6 +6,7 @@
 
 #include "platform/files.hpp"
 #include "record_io/simd_digits.hpp"
+#include "record_io/unit_table.hpp"
 #include "runtime_services/memory.hpp"
 
 namespace {
@@ -71,6 +72,9 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
       unit->read_ahead = buffer + count;
       return make_current(unit, buffer, buffer + count);
     }
+    if (auto* counted = unit->bytes_read_into) {
+      counted->store(counted->load(std::memory_order_relaxed) + got, std::memory_order_relaxed);
+    }
     char* fresh = buffer + count;
     count += got;
     // A short read that does not end a line ends the file's last line; on a
@@ -88,6 +92,12 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
 }
 
 }  // namespace
+
+void for__count_bytes_read(std::int32_t unit_number, std::atomic<std::uint64_t>* counter) {
+  if (unit_number < lowest_unit || unit_number > highest_unit) return;
+  LogicalUnit* unit = unit_slot(unit_number).unit;
+  if (unit != nullptr) unit->bytes_read_into = counter;
+}
 
 DiagnosticCode for__get_su(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;

@@ -19,4 +19,7 @@ enum StatementBranch : std::uint32_t {
 // The format program of a fixed-field statement lives in the unit's cursor.
 struct StatementContext {
   LogicalUnit* unit;  // null once the statement has ended
+  // The system's error number behind a failed open that the statement's error
+  // branch took, for a caller that says why; 0 when the system was not asked.
+  std::uint32_t system_error;
 };

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "record_io/open_close.hpp"
+#include "record_io/unit_connection.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/diagnostics.hpp"
 

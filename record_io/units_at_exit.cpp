@@ -1,7 +1,7 @@
 // Closing every connected unit when the process ends.
 #include "record_io/units_at_exit.hpp"
 
-#include "record_io/open_close.hpp"
+#include "record_io/unit_connection.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/diagnostics.hpp"
 

@@ -3,5 +3,6 @@
 // is closed before the process ends.
 
 // Closes every connected unit, passing over one that a statement in progress
-// holds. The first successful open registers it with the termination handler.
+// holds. A successful open statement registers it with the termination
+// handler.
 void for__close_all_units();

@@ -1,6 +1,7 @@
 // Console control events: diagnostic 200 and the end of the process.
 #include "platform/signals.hpp"
 #include "runtime_services/diagnostics.hpp"
+#include "runtime_services/run_report.hpp"
 #include "runtime_services/console_events.hpp"
 #include "runtime_services/termination.hpp"
 
@@ -22,8 +23,10 @@ void for__console_event_handler(int event) {
   }
   // The run's thread may be ending the process already (a severe diagnostic).
   if (!for__claim_process_end()) platform::park_thread();
+  for__report_console_event(event_names[event]);
   for__issue_diagnostic(error_code(err_console_event), 1, event_names[event]);
   // The termination handler passes over a unit that the run's thread holds.
   for__exit_handler();
+  for__write_run_report(platform::console_event_exit_status(event));
   platform::end_process_after_console_event(event);
 }

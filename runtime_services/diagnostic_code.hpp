@@ -14,7 +14,6 @@ enum Severity : std::uint32_t {
 
 constexpr DiagnosticCode severe_code(std::uint32_t number) { return 0xC0000000u | number; }
 constexpr DiagnosticCode error_code(std::uint32_t number) { return 0x80000000u | number; }
-constexpr DiagnosticCode info_code(std::uint32_t number) { return 0x40000000u | number; }
 constexpr std::uint32_t code_number(DiagnosticCode code) { return code & 0xFFFFu; }
 constexpr Severity code_severity(DiagnosticCode code) { return static_cast<Severity>(code >> 30); }
 

@@ -10,9 +10,3 @@ void for__free_vm(void* block);
 // fault may have struck inside it, holding its lock. Requests then fail and
 // nothing is given back (the process is ending). Signal-safe.
 void for__close_heap();
-
-// Test hook: the next `count` requests after `after` more succeed fail.
-void for__fail_vm_after(long after, long count);
-
-// Test hook: every request of at_least to at_most bytes fails (0, 0: none).
-void for__fail_vm_sizes(std::size_t at_least, std::size_t at_most);

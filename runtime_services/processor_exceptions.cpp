@@ -8,7 +8,7 @@
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/processor_exceptions.hpp"
 #include "runtime_services/memory.hpp"
-#include "runtime_services/startup.hpp"
+#include "runtime_services/run_report.hpp"
 #include "runtime_services/termination.hpp"
 
 namespace {
@@ -56,6 +56,14 @@ void mark_passed_on(ExceptionInfo* info) {
   if (info != nullptr) *info->passed_on = true;
 }
 
+// Signal-safe. Unless a handler of the program's takes the exception, the
+// platform's default handling ends the process next.
+void report_passed_on(const platform::ProcessorException& exception) {
+  if (exception.program_handler) return;
+  for__report_fault();
+  for__write_run_report(platform::passed_on_exception_status(exception));
+}
+
 }  // namespace
 
 // Signal-safe: runs inside the signal handler, on the alternate stack. The
@@ -67,6 +75,7 @@ void for__nt_signal_handler(const platform::ProcessorException& exception) {
   if (info != nullptr && *info->passed_on) return;
   if (for_check_env_name("FOR_IGNORE_EXCEPTIONS")) {
     mark_passed_on(info);
+    report_passed_on(exception);
     return;
   }
   if (info != nullptr) {
@@ -85,6 +94,7 @@ void for__nt_signal_handler(const platform::ProcessorException& exception) {
     // Treated as handled: the entry routine is left and ends the process
     // with status 0 (directly when no entry routine frame is active).
     for__clear_excpt_info(info);
+    for__report_fault();
     platform::leave_exception_frame();
     for_rtl_finish_();
   }
@@ -108,4 +118,5 @@ void for__nt_signal_handler(const platform::ProcessorException& exception) {
   }
   for__clear_excpt_info(info);
   mark_passed_on(info);
+  report_passed_on(exception);
 }

@@ -1,9 +1,11 @@
 // The debugging switch before a severe diagnostic's line, and the end of the process after it.
 #include "platform/process.hpp"
+#include "platform/run_report_io.hpp"
 #include "platform/signals.hpp"
 #include "runtime_services/severe_end.hpp"
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
+#include "runtime_services/run_report.hpp"
 #include "runtime_services/termination.hpp"
 
 // Signal-safe. The first step of every severe diagnostic, before its message
@@ -23,6 +25,7 @@ void for__debug_exception_step(DiagnosticCode code) {
 // Signal-safe while the heap is closed or the block is absent (a processor
 // exception handler closes the heap before it reports).
 void for__finish_severe(DiagnosticCode code) {
+  for__report_severe(code);
   ExceptionInfo* info = for__l_excpt_info;
   // The exception handler takes over: it passes the exception on.
   if (info != nullptr && *info->reporting) return;
@@ -32,5 +35,8 @@ void for__finish_severe(DiagnosticCode code) {
   // Without a debugger the breakpoint is treated as handled: the entry
   // routine is left and the process ends with status 0.
   if (for_check_env_name("FOR__IS_DEBUGGER_PRESENT")) platform::debugger_break();
+  // After the termination handler: the line reports a times file that is
+  // complete.
+  for__write_run_report(platform::delivered_exit_status(code));
   platform::exit_process(code);
 }

@@ -1,4 +1,4 @@
-// Start-up and the end of the entry routine.
+// Start-up.
 #include "runtime_services/startup.hpp"
 
 #include <atomic>
@@ -9,7 +9,6 @@
 #include "runtime_services/env_switch.hpp"
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/processor_exceptions.hpp"
-#include "runtime_services/termination.hpp"
 #include "runtime_services/traceback.hpp"
 
 namespace {
@@ -46,7 +45,3 @@ void for_rtl_init_() {
 
 // Not signal-safe: the entry routine.
 void for__run_guarded(void (*body)()) { platform::call_with_exception_frame(body); }
-
-// Signal-safe once a processor exception handler has closed the heap (it is
-// reached from there when a breakpoint is treated as handled without a frame).
-[[noreturn]] void for_rtl_finish_() { for_exit(0); }

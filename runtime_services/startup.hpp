@@ -1,6 +1,6 @@
 #pragma once
-// Start-up, the exception handling around the run, and the end of the entry
-// routine.
+// Start-up and the exception handling around the run; the end of the entry
+// routine is in termination.hpp.
 
 // Start-up: the standard streams opened on the null device where they are
 // closed, broken pipes made write failures, the exception information block,
@@ -13,6 +13,3 @@ void for_rtl_init_();
 // Calls body inside the exception handling; returns when body returns or is
 // left through a handled exception.
 void for__run_guarded(void (*body)());
-
-// The end of the entry routine: the termination handler, then status 0.
-[[noreturn]] void for_rtl_finish_();

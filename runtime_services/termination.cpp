@@ -2,7 +2,10 @@
 #include "runtime_services/termination.hpp"
 
 #include "platform/process.hpp"
+#include "platform/run_report_io.hpp"
 #include "platform/signals.hpp"
+#include "runtime_services/run_report.hpp"
+#include "runtime_services/test_hooks.hpp"
 
 constinit std::atomic<ExitHook> for__l_exit_hand_decl{nullptr};
 
@@ -40,18 +43,28 @@ void for__exit_handler() {
 [[noreturn]] void for_exit(std::uint32_t status) {
   if (!for__claim_process_end()) platform::park_thread();
   for__exit_handler();
+  for__write_run_report(platform::delivered_exit_status(status));
   platform::exit_process(status);
 }
 
+// Signal-safe once a processor exception handler has closed the heap (it is
+// reached from there when a breakpoint is treated as handled without a frame).
+[[noreturn]] void for_rtl_finish_() { for_exit(0); }
+
 [[noreturn]] void for_stop_core(const char*, std::size_t, std::uint32_t) {
   if (!for__claim_process_end()) platform::park_thread();
-  if (stop_in_progress.exchange(true)) platform::exit_process(0);
+  if (stop_in_progress.exchange(true)) {
+    for__write_run_report(0);
+    platform::exit_process(0);
+  }
   for__exit_handler();
+  for__write_run_report(0);
   platform::exit_process(0);
 }
 
-// ---- Test hook ----
+#if QOR_TEST_HOOKS
 void for__reset_process_end_for_tests() {
   ending_thread.store(0);
   stop_in_progress.store(false);
 }
+#endif

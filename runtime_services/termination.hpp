@@ -32,11 +32,8 @@ void for__exit_handler();
 // Runs the termination handler and ends the process with status.
 [[noreturn]] void for_exit(std::uint32_t status);
 
+// The end of the entry routine: the termination handler, then status 0.
+[[noreturn]] void for_rtl_finish_();
+
 // The stop statement; this system passes no text and no stop code.
 [[noreturn]] void for_stop_core(const char* text, std::size_t length, std::uint32_t flags);
-
-// ---- Test hook ----
-// Forgets that the end of the process was claimed, so that a test that took
-// a severe end back through platform::set_exit_hook can go on as if the
-// process had just started. Never called by the system itself.
-void for__reset_process_end_for_tests();

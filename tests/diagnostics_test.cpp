@@ -35,25 +35,64 @@ TEST_F(Diagnostics, EndOfFileWithoutBranchIsReportedWithTheFullPath) {
               StrEq("forrtl: severe (24): end-of-file during read, unit 1, file " + path + "\r\r\n"));
 }
 
+// An error branch also clears the unit's kept system error; an end-of-file
+// branch leaves it.
 TEST_F(Diagnostics, BranchesTakeTheirConditionsSilently) {
   ASSERT_EQ(open_unit(1, dir.file("in.txt")), 0);
   const struct {
     std::uint32_t branches;
     DiagnosticCode code;
     IoStatus status;
+    std::uint32_t system_error_after;
   } cases[] = {
-      {branch_end, severe_code(err_end_of_file), -1},
-      {branch_err, severe_code(err_end_of_file), -1},
-      {branch_err, severe_code(err_list_syntax), 59},
-      {branch_err | branch_end, severe_code(err_input_conversion), 64},
+      {branch_end, severe_code(err_end_of_file), -1, EIO},
+      {branch_err, severe_code(err_end_of_file), -1, 0},
+      {branch_err, severe_code(err_list_syntax), 59, 0},
+      {branch_err | branch_end, severe_code(err_input_conversion), 64, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "branches " << c.branches << ", number " << code_number(c.code));
     LogicalUnit* unit = nullptr;
     ASSERT_EQ(for__acquire_lun(1, c.branches, &unit), 0u);
     unit->last_system_error = EIO;
     EXPECT_EQ(for__io_return(io_release, c.code, c.code, unit), c.status);
+    EXPECT_EQ(unit->last_system_error, c.system_error_after);
     EXPECT_FALSE(unit_slot(1).busy.load());
     EXPECT_TRUE(unit->connected);
+  }
+}
+
+// A statement that could not get its unit record: an end-of-file branch
+// takes end of file only, never the failures that kept the unit from it.
+TEST_F(Diagnostics, WithoutItsUnitRecordAStatementsEndBranchTakesEndOfFileOnly) {
+  const struct {
+    std::uint32_t branches;
+    DiagnosticCode code;
+    IoStatus status;
+  } returned[] = {
+      {branch_end, severe_code(err_end_of_file), -1},
+      {branch_err, severe_code(err_end_of_file), -1},
+      {branch_err, severe_code(err_recursive_io), 40},
+      {branch_err | branch_end, severe_code(err_no_memory), 41},
+  };
+  for (const auto& c : returned) {
+    SCOPED_TRACE(::testing::Message() << "branches " << c.branches << ", number " << code_number(c.code));
+    EXPECT_EQ(for__io_return_unitless(c.code, 3, c.branches), c.status);
+  }
+  const std::string recursive = "forrtl: severe (40): recursive I/O operation, unit 3, file \"Unknown\"\r\r\n";
+  const struct {
+    std::uint32_t branches;
+    DiagnosticCode code;
+    std::string message;
+  } reported[] = {
+      {branch_end, severe_code(err_recursive_io), recursive},
+      {branch_end, severe_code(err_no_memory), "forrtl: severe (41): insufficient virtual memory\r\r\n"},
+      {branch_none, severe_code(err_recursive_io), recursive},
+  };
+  for (const auto& c : reported) {
+    SCOPED_TRACE(::testing::Message() << "branches " << c.branches << ", number " << code_number(c.code));
+    EXPECT_EXIT(for__io_return_unitless(c.code, 3, c.branches), ExitedWithCode(static_cast<int>(code_number(c.code))),
+                StrEq(c.message));
   }
 }
 
@@ -143,8 +182,11 @@ TEST_F(Diagnostics, StatementOnAUnitThatAnotherStatementHoldsIsRecursiveIo40) {
   EXPECT_EQ(value, 5);
   EXPECT_TRUE(unit_slot(1).busy.load());
   EXPECT_TRUE(held->connected);
-  EXPECT_EXIT(for_read_seq_lis(&context, 1, branch_none, &item), ExitedWithCode(40),
-              StrEq("forrtl: severe (40): recursive I/O operation, unit 1, file \"Unknown\"\r\r\n"));
+  for (std::uint32_t branches : {branch_none, branch_end}) {
+    SCOPED_TRACE(::testing::Message() << "branches " << branches);
+    EXPECT_EXIT(for_read_seq_lis(&context, 1, branches, &item), ExitedWithCode(40),
+                StrEq("forrtl: severe (40): recursive I/O operation, unit 1, file \"Unknown\"\r\r\n"));
+  }
   for__release_lun(1);
   context = StatementContext{};
   EXPECT_EQ(for_read_seq_lis(&context, 1, branch_err, &item), 0);
@@ -182,6 +224,10 @@ TEST(EnvironmentSwitch, OnOnlyForTrueYesOrANonzeroNumber) {
   }
   unsetenv("QOR_TEST_SWITCH");
   EXPECT_FALSE(for_check_env_name("QOR_TEST_SWITCH"));
+  // A longer name that begins with the switch's is another variable.
+  setenv("QOR_TEST_SWITCH_TOO", "yes", 1);
+  EXPECT_FALSE(for_check_env_name("QOR_TEST_SWITCH"));
+  unsetenv("QOR_TEST_SWITCH_TOO");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 namespace {
 

@@ -44,7 +44,9 @@ std::string random_text(std::mt19937_64& random) {
       std::string digits = std::string(static_cast<std::size_t>(random() % 4), '0');
       int count = 1 + static_cast<int>(random() % 35);
       for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
-      digits.insert(static_cast<std::size_t>(random() % (digits.size() + 1)), ".");
+      // Joined, not inserted: GCC 12 at -O3 warns falsely on string::insert.
+      const auto point = static_cast<std::size_t>(random() % (digits.size() + 1));
+      digits = digits.substr(0, point) + "." + digits.substr(point);
       std::snprintf(text, sizeof text, "%s%sE%d", sign, digits.c_str(), static_cast<int>(random() % 60) - 30);
       break;
     }

@@ -12,6 +12,7 @@
 
 #include "record_io/free_format/free_format.hpp"
 #include "runtime_services/memory.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -187,6 +188,7 @@ TEST_F(FreeFormat, IntegerItems) {
           {"2147483647.9 -2147483648.9\n", "ii", "2147483647 -2147483648"},
           {". + -\n", "iii", "0 0 0"},
           {"T .t. TRUE F .false. f*\n", "iiiiii", "-1 -1 -1 0 0 0"},
+          {"t true f\n", "iii", "-1 -1 0"},
       },
       branch_none);
 }
@@ -196,7 +198,7 @@ TEST_F(FreeFormat, RealItems) {
       {
           {"1.5 15-1 .5 5. 7 -2.5E2\n", "rrrrrr", "1.5 1.5 0.5 5 7 -250"},
           {"1.0E-50 1+2\n", "rr", "0 100"},
-          {"T .TRUE. F .f.\n", "rrrr", "-1 -1 0 0"},
+          {"T .TRUE. F .f. t\n", "rrrrr", "-1 -1 0 0 -1"},
       },
       branch_none);
 }
@@ -261,8 +263,14 @@ TEST_F(FreeFormat, ParenthesisedPairs) {
           {"5 0 0 1 2 3,(,7,8)\n", "iiiiiiii", "5 0 0 1 2 3 7 8"},
           {"1,(\n,2)\n", "ii", "1 2"},
           {"1,(,,2)\n", "iii", "1 = 2"},
+          // The pair stays open over the null value, for the item after it.
+          {"(,,1.5,2.5) 3\n", "rrr", "= 1.5 3"},
           {"(1.5, 2.5)\n", "r", "1.5", {59, all_items}},
           {"(1.5,2.5\n", "r", "1.5", {59, all_items}},
+          {"(1.5,)\n", "r", "1.5", {59, all_items}},  // the second number needs a digit
+          {"(1.5,.5)\n", "r", "1.5", {59, all_items}},
+          {"(1.5,-)\n", "r", "1.5", {59, all_items}},
+          {"(1.5,2E)\n", "r", "1.5", {59, all_items}},
           {"(1,2)\n", "ii", "1 2"},
           {"(1,2)\n", "iii", "1 2 =", {59, all_items}},
           {"((1.5,2.5) 1\n", "rr", "= =", {59, 0}},

@@ -2,7 +2,9 @@
 // the program-level comparison with the record path.
 #include "extraction/run.hpp"
 #include "record_io/free_format/record_values.hpp"
+#include "record_io/test_hooks.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 int main() {
   record_values::set_general_path_only(true);

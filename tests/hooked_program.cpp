@@ -14,6 +14,8 @@
 #include "platform/test_hooks.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
+#include "runtime_services/test_hooks.hpp"
 
 int main(int argc, char** argv) {
   for_rtl_init_();

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "platform/files.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -92,6 +94,42 @@ TEST_F(OpenClose, NamesAreTrimmedAndResolvedAgainstTheWorkingDirectory) {
   for (const auto& c : cases) EXPECT_TRUE(file_exists(dir.file(c.opened))) << c.opened;
 }
 
+// The full path must have fewer than 256 characters; a longer one leaves
+// the name as given, and a failed open's diagnostic shows that name.
+TEST_F(OpenClose, FullPathOf256CharactersOrMoreLeavesTheNameAsGiven) {
+  const std::size_t in_directory = dir.path().size() + 1;  // the directory and a slash
+  if (in_directory + 16 > 255) GTEST_SKIP() << "the temporary directory's path is too long";
+  const std::string fits(255 - in_directory, 'f');
+  const std::string too_long(256 - in_directory, 'g');
+  const std::string missing = "nodir/" + std::string(256 - in_directory - 6, 'm');
+  in_working_directory(dir.path(), [&] {
+    const struct {
+      const std::string& given;
+      std::string recorded;
+    } cases[] = {{fits, dir.file(fits)}, {too_long, too_long}};
+    for (const auto& c : cases) {
+      if (open_unit(1, c.given) != 0) {
+        std::fprintf(stderr, "%zu characters: not opened\n", in_directory + c.given.size());
+        continue;
+      }
+      if (c.recorded != unit_record(1)->file_name) {
+        std::fprintf(stderr, "%zu characters: recorded as %s\n", in_directory + c.given.size(),
+                     unit_record(1)->file_name);
+      }
+      close_unit(1);
+    }
+  });
+  EXPECT_TRUE(file_exists(dir.file(fits)));
+  EXPECT_TRUE(file_exists(dir.file(too_long)));
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.path().c_str()) != 0) _exit(3);
+        open_unit(1, missing, branch_none);
+      },
+      ::testing::ExitedWithCode(29),
+      ::testing::StrEq("forrtl: severe (29): file not found, unit 1, file " + missing + "\r\r\n"));
+}
+
 TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
   mkdir(dir.file("adir").c_str(), 0777);
   const struct {
@@ -122,6 +160,32 @@ TEST_F(OpenClose, FailedOpensGiveTheirNumbersAndResetTheUnit) {
     }
   });
   EXPECT_FALSE(file_exists(dir.file("ABCDE***.raw")));
+}
+
+// Every error number the open maps, and whether a read-write open that met
+// it is tried again for reading (a file on a read-only mount must still be
+// read). An error outside the map is kept for the system error line.
+TEST(OpenFailureNumbers, ByTheSystemsErrorNumber) {
+  const struct {
+    int error;
+    std::uint32_t number;
+    bool kept;
+    bool retried_for_reading;
+  } rows[] = {
+      {ENOENT, 29, false, false},      {ENOTDIR, 29, false, false}, {EMFILE, 30, false, false},
+      {ENFILE, 30, false, false},      {EACCES, 9, false, true},    {EPERM, 9, false, true},
+      {EROFS, 9, false, true},         {EISDIR, 9, false, false},   {ENXIO, 42, false, false},
+      {ENODEV, 42, false, false},      {EEXIST, 10, false, false},  {ENAMETOOLONG, 43, false, false},
+      {EIO, 30, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::strerror(row.error));
+    const auto error = static_cast<std::uint32_t>(row.error);
+    bool kept = !row.kept;
+    EXPECT_EQ(platform::open_failure_number(error, &kept), row.number);
+    EXPECT_EQ(kept, row.kept);
+    EXPECT_EQ(platform::is_access_denied(error), row.retried_for_reading);
+  }
 }
 
 TEST_F(OpenClose, FileLockedByAnotherOpenIsASharingViolation) {

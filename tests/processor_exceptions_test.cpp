@@ -22,6 +22,7 @@
 #include "runtime_services/exception_info.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/termination.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "support/test_support.hpp"
 
 using namespace test_support;

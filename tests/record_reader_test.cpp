@@ -8,6 +8,7 @@
 #include "record_io/record_reader.hpp"
 #include "record_io/simd_digits.hpp"
 #include "runtime_services/memory.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

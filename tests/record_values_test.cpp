@@ -19,6 +19,7 @@
 #include "record_io/free_format/free_format.hpp"
 #include "numeric_text/numeric_text.hpp"
 #include "record_io/free_format/record_values.hpp"
+#include "record_io/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;

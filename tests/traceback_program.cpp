@@ -22,6 +22,7 @@
 
 #include "platform/stack_walk.hpp"
 #include "runtime_services/diagnostic_code.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "runtime_services/text_area.hpp"
 #include "runtime_services/traceback.hpp"
 #include "runtime_services/diagnostics.hpp"

@@ -430,6 +430,13 @@ TEST(RealProgram, ControlFileAbsentUnderEachSwitch) {
        Trace::none},
       {"display off", {"FOR_DISABLE_DIAGNOSTIC_DISPLAY=true"}, false, false, Trace::standard},
       {"display on", {"FOR_DISABLE_DIAGNOSTIC_DISPLAY=0"}, true, false, Trace::standard},
+      // Only the exact name is the switch: these merely begin with one.
+      {"longer names",
+       {"FORT0_SAVED=fort0.txt", "FOR_DIAGNOSTIC_LOG_FILE_OLD=diagnostics.log",
+        "FOR_DISABLE_DIAGNOSTIC_DISPLAY_TOO=1", "FOR_DISABLE_STACK_TRACE_TOO=1"},
+       true,
+       false,
+       Trace::standard},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,15 +15,6 @@
 namespace platform {
 namespace {
 
-// Test hook: the largest single write, 0 for no limit (see write_file).
-std::uint32_t write_chunk_limit = 0;
-// Test hook: how many writes still make no progress (see write_file).
-std::uint32_t stalled_writes = 0;
-// Test hooks (see test_hooks.hpp): bytes left before writes fail, reads left
-// before reads fail; negative: off.
-std::int64_t write_bytes_before_failure = -1;
-std::int64_t reads_before_failure = -1;
-
 // Others may read a connected file, not write it: an open-file-description
 // lock over the whole file, exclusive for read-write, shared for read-only.
 // A conflicting lock of another process (also a classic fcntl or lockf lock)
@@ -236,8 +227,7 @@ std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std
       return error;
     }
   }
-  if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
-    reads_before_failure = 0;
+  if (read_fault()) {
     *got = 0;
     return EIO;
   }
@@ -269,14 +259,11 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
   }
   while (size > 0) {
     std::uint32_t request = size;
-    if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
-    if (write_bytes_before_failure >= 0) {
-      if (write_bytes_before_failure == 0) return ENOSPC;
-      if (request > write_bytes_before_failure) request = static_cast<std::uint32_t>(write_bytes_before_failure);
-    }
+    WriteFault fault = write_fault(&request);
+    if (fault == WriteFault::no_space) return ENOSPC;
     ssize_t done = 0;
-    if (stalled_writes > 0) {
-      --stalled_writes;
+    if (fault == WriteFault::stalled) {
+      // No progress, as a stalled write makes.
     } else {
       done = ::write(static_cast<int>(handle), data, request);
     }
@@ -285,7 +272,7 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
       return static_cast<std::uint32_t>(errno);
     }
     if (done == 0) return EIO;
-    if (write_bytes_before_failure >= 0) write_bytes_before_failure -= done;
+    write_done(static_cast<std::uint32_t>(done));
     data += done;
     size -= static_cast<std::uint32_t>(done);
     *written += static_cast<std::uint32_t>(done);
@@ -326,15 +313,4 @@ std::uint32_t close_file(FileHandle handle) {
   if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return static_cast<std::uint32_t>(errno);
   return 0;
 }
-
-void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
-
-// ---- Test hooks (test_hooks.hpp)
-
-void set_stalled_writes(std::uint32_t count) { stalled_writes = count; }
-
-void set_write_failure_after(std::int64_t bytes) { write_bytes_before_failure = bytes; }
-
-void set_read_failure_after(std::int64_t reads) { reads_before_failure = reads; }
-
 }  // namespace platform

@@ -1,11 +1,11 @@
 // Standard error, environment and process end on POSIX.
 #include "platform/process.hpp"
+#include "platform/test_hooks.hpp"
 #include "platform/text_stream.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
@@ -111,11 +111,6 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
   return true;
 }
 
-namespace {
-// Test hook (see set_exit_hook).
-std::atomic<void (*)(std::uint32_t)> exit_hook{nullptr};
-}  // namespace
-
 // Not signal-safe: start-up, before any other file is opened.
 void open_closed_standard_streams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -136,11 +131,9 @@ void open_closed_standard_streams() {
 
 // Signal-safe.
 [[noreturn]] void exit_process(std::uint32_t status) {
-  if (auto hook = exit_hook.load()) hook(status);
+  run_exit_hook(status);
   ::_exit(static_cast<int>(status & 0xFFu));
 }
-
-void set_exit_hook(void (*hook)(std::uint32_t status)) { exit_hook.store(hook); }
 
 // A closed pipe ends the process by SIGPIPE, as it ends any tool, unless
 // SIGPIPE is ignored: then the write fails (EPIPE).

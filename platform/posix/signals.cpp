@@ -300,6 +300,16 @@ void pass_on_console_event(int event) {
 }
 
 // Signal-safe.
+std::uint32_t console_event_exit_status(int event) {
+  return event == 0 ? 128u + SIGINT : static_cast<std::uint32_t>(event);
+}
+
+// Signal-safe. The code holds the signal in bits 15-8.
+std::uint32_t passed_on_exception_status(const ProcessorException& exception) {
+  return 128u + ((exception.code >> 8) & 0xFFu);
+}
+
+// Signal-safe.
 std::size_t exception_record_size() { return sizeof(siginfo_t); }
 // Signal-safe.
 std::size_t exception_context_size() { return sizeof(ucontext_t); }

@@ -12,15 +12,6 @@
 namespace platform {
 namespace {
 
-// Test hook: the largest single write, 0 for no limit (see write_file).
-std::uint32_t write_chunk_limit = 0;
-// Test hook: how many writes still make no progress (see write_file).
-std::uint32_t stalled_writes = 0;
-// Test hooks (see test_hooks.hpp): bytes left before writes fail, reads left
-// before reads fail; negative: off.
-std::int64_t write_bytes_before_failure = -1;
-std::int64_t reads_before_failure = -1;
-
 HANDLE to_handle(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // The error of a call that failed, never 0: a failure must stay a failure
@@ -94,8 +85,7 @@ bool is_disk_file(FileHandle handle) { return GetFileType(to_handle(handle)) == 
 bool is_stream(FileHandle handle) { return GetFileType(to_handle(handle)) == FILE_TYPE_PIPE; }
 
 std::uint32_t read_file(FileHandle handle, char* buffer, std::uint32_t size, std::uint32_t* got) {
-  if (reads_before_failure >= 0 && reads_before_failure-- == 0) {
-    reads_before_failure = 0;
+  if (read_fault()) {
     *got = 0;
     return ERROR_READ_FAULT;
   }
@@ -120,20 +110,17 @@ std::uint32_t write_file(FileHandle handle, const char* data, std::uint32_t size
   // progress would otherwise spin forever, so it is a failure.
   while (size > 0) {
     std::uint32_t request = size;
-    if (write_chunk_limit != 0 && request > write_chunk_limit) request = write_chunk_limit;
-    if (write_bytes_before_failure >= 0) {
-      if (write_bytes_before_failure == 0) return ERROR_DISK_FULL;
-      if (request > write_bytes_before_failure) request = static_cast<std::uint32_t>(write_bytes_before_failure);
-    }
+    WriteFault fault = write_fault(&request);
+    if (fault == WriteFault::no_space) return ERROR_DISK_FULL;
     DWORD done = 0;
     SetLastError(0);
-    if (stalled_writes > 0) {
-      --stalled_writes;
+    if (fault == WriteFault::stalled) {
+      // No progress, as a stalled write makes.
     } else if (!WriteFile(to_handle(handle), data, request, &done, nullptr)) {
       return last_error_or(ERROR_WRITE_FAULT);
     }
     if (done == 0) return last_error_or(ERROR_WRITE_FAULT);
-    if (write_bytes_before_failure >= 0) write_bytes_before_failure -= done;
+    write_done(static_cast<std::uint32_t>(done));
     data += done;
     size -= done;
     *written += done;
@@ -158,15 +145,4 @@ std::uint32_t close_file(FileHandle handle) {
   if (!CloseHandle(to_handle(handle))) return last_error_or(ERROR_INVALID_HANDLE);
   return 0;
 }
-
-void set_write_chunk_limit(std::uint32_t limit) { write_chunk_limit = limit; }
-
-// ---- Test hooks (test_hooks.hpp)
-
-void set_stalled_writes(std::uint32_t count) { stalled_writes = count; }
-
-void set_write_failure_after(std::int64_t bytes) { write_bytes_before_failure = bytes; }
-
-void set_read_failure_after(std::int64_t reads) { reads_before_failure = reads; }
-
 }  // namespace platform

@@ -1,10 +1,10 @@
 // Standard error, environment and process end on Windows.
 #include "platform/process.hpp"
+#include "platform/test_hooks.hpp"
 #include "platform/text_stream.hpp"
 
 #include <windows.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -111,13 +111,8 @@ bool system_error_text(std::uint32_t error, char* out, std::size_t out_size) {
 void open_closed_standard_streams() {}
 
 // Signal-safe. The whole 32-bit status reaches the parent.
-namespace {
-// Test hook (see set_exit_hook).
-std::atomic<void (*)(std::uint32_t)> exit_hook{nullptr};
-}  // namespace
-
 [[noreturn]] void exit_process(std::uint32_t status) {
-  if (auto hook = exit_hook.load()) hook(status);
+  run_exit_hook(status);
   ExitProcess(status);
 }
 
@@ -139,7 +134,5 @@ bool write_standard_output(const char* text, std::size_t length) {
   });
   return written;
 }
-
-void set_exit_hook(void (*hook)(std::uint32_t status)) { exit_hook.store(hook); }
 
 }  // namespace platform

@@ -199,6 +199,15 @@ void pass_on_console_event(int) {}
 }
 
 // Signal-safe.
+std::uint32_t console_event_exit_status(int event) {
+  return event == 0 ? static_cast<std::uint32_t>(STATUS_CONTROL_C_EXIT) : static_cast<std::uint32_t>(event);
+}
+
+// Signal-safe: the system's default handling ends the process with the
+// exception code.
+std::uint32_t passed_on_exception_status(const ProcessorException& exception) { return exception.code; }
+
+// Signal-safe.
 std::size_t exception_record_size() { return sizeof(EXCEPTION_RECORD); }
 // Signal-safe.
 std::size_t exception_context_size() { return sizeof(CONTEXT); }

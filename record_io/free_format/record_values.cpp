@@ -13,6 +13,7 @@
 #include "record_io/free_format/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/simd_digits.hpp"
+#include "record_io/test_hooks.hpp"
 
 namespace record_values {
 namespace {
@@ -20,7 +21,11 @@ namespace {
 using numeric_text::DecimalText;
 using numeric_text::SingleFormat;
 
+#if QOR_TEST_HOOKS
 bool general_only = false;
+#else
+constexpr bool general_only = false;
+#endif
 
 // What ends a number on this path: a blank, a tab, a comma or the record
 // end. (A slash, parenthesis or asterisk after it is the general path's.)
@@ -89,7 +94,8 @@ Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticC
   return Taken::yes;
 }
 
+#if QOR_TEST_HOOKS
 void set_general_path_only(bool only) { general_only = only; }
-bool general_path_only() { return general_only; }
+#endif
 
 }  // namespace record_values

@@ -20,10 +20,6 @@ namespace record_values {
 
 enum class Taken : std::uint8_t { no, yes, failed };
 
-// Test hook: every item takes the general path (false: the default).
-void set_general_path_only(bool general_only);
-bool general_path_only();
-
 // One element's value (a 4-byte integer or real at target) by the record
 // path, from the unit's column: yes, stored; no: the general path takes the
 // element, from the same column, with nothing changed but records passed

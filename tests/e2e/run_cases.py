@@ -26,7 +26,9 @@ Each case is a folder under cases/:
   input/     files copied into a fresh working directory
   setup.sh   optional; run by sh in the working directory before the program
   expected/  every file the working directory must hold afterwards, byte for
-             byte (a case without expected/ checks no files)
+             byte (a case without expected/ checks no files); a FIFO is never
+             opened, so a case that makes one ignores it and checks it in
+             check.sh
   check.sh   optional; run by sh in the working directory afterwards; a
              nonzero status fails the case
   stderr     the expected standard error bytes; "@DIR@" stands for the
@@ -37,6 +39,18 @@ Each case is a folder under cases/:
   stdout     the expected standard output bytes; with --path-style windows
              every LF stands for CR LF, as Windows writes text lines; absent:
              nothing on stdout
+  report     the line the run report gets, byte for byte (report.posix or
+             report.windows first, when there is one for the platform):
+             "@DIR@" stands for the working directory as a JSON text's
+             content, "@STATUS@" for the exit status as the parent sees it
+             (the low 8 bits on POSIX, 128 + N after death by signal N),
+             "@SECONDS@" for the duration; absent: the case writes no
+             report (--help, --version)
+
+Every case runs twice: without QORTIMES_REPORT, when no other file may
+appear, and with it naming a file outside the working directory, when
+everything must come out the same and the report must hold one line that
+parses as JSON.
 
 Usage: run_cases.py --program PATH [--wrapper "CMD ARGS"] [--path-style posix|windows]
                     [--helper WINDOWS_HELPER] [CASE ...]
@@ -49,10 +63,12 @@ named was skipped (not for this platform, or no user for it).
 """
 import argparse
 import fcntl
+import json
 import os
 import re
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -106,6 +122,9 @@ def tree_files(root):
             rel = os.path.relpath(full, root)
             if os.path.islink(full):
                 files[rel] = ("link", os.readlink(full))
+            elif stat.S_ISFIFO(os.stat(full).st_mode):
+                # Opening it would wait for a writer: only its kind is compared.
+                files[rel] = ("fifo", b"")
             else:
                 with open(full, "rb") as f:
                     files[rel] = ("file", f.read())
@@ -171,13 +190,55 @@ def unprivileged_wine():
     return env
 
 
+def expected_report(case_dir, path_style):
+    for name in (f"report.{path_style}", "report"):
+        path = os.path.join(case_dir, name)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                return f.read()
+    return None
+
+
+def check_report(report_dir, expected, shown_dir, status):
+    """The failures of the run report against its expected line."""
+    path = os.path.join(report_dir, "report.jsonl")
+    present = os.listdir(report_dir)
+    if expected is None:
+        return [f"a report was written: {present}"] if present else []
+    if present != ["report.jsonl"]:
+        return [f"the report folder holds {present}, expected report.jsonl alone"]
+    with open(path, "rb") as f:
+        got = f.read()
+    failures = []
+    try:
+        json.loads(got.decode("utf-8"))
+    except ValueError as error:
+        failures.append(f"the report is no JSON line: {error}")
+    escaped_dir = json.dumps(shown_dir)[1:-1].encode()
+    pattern = b"".join(
+        b"[0-9]+\\.[0-9]{6}" if part == b"@SECONDS@" else re.escape(part)
+        for part in re.split(b"(@SECONDS@)", expected.replace(b"@DIR@", escaped_dir)
+                             .replace(b"@STATUS@", str(status).encode())))
+    if re.fullmatch(pattern, got) is None:
+        failures.append(f"the report differs:\n   got      {show(got, 2000)}\n   expected {show(expected, 2000)}")
+    return failures
+
+
 def run_case(name, args):
     case_dir = os.path.join(CASES, name)
     settings = read_case(case_dir)
-    failures = []
     if args.path_style not in settings["platforms"]:
         raise Skip(f"not on {args.path_style}")
+    failures = run_case_once(name, case_dir, settings, args, with_report=False)
+    failures += [f"with QORTIMES_REPORT: {failure}"
+                 for failure in run_case_once(name, case_dir, settings, args, with_report=True)]
+    return failures
+
+
+def run_case_once(name, case_dir, settings, args, with_report):
+    failures = []
     work = tempfile.mkdtemp(prefix=f"qortimes-e2e-{name}-")
+    report_dir = work + "-report"
     try:
         for inputs in [os.path.join(case_dir, "input")] + settings["inputs"]:
             if os.path.isdir(inputs):
@@ -201,6 +262,11 @@ def run_case(name, args):
         for key in ("WINEPREFIX", "WINEDEBUG", "WINEARCH", "HOME"):
             if key in os.environ:
                 env[key] = os.environ[key]
+        if with_report:
+            os.mkdir(report_dir)
+            os.chmod(report_dir, 0o777)
+            report_path = os.path.join(report_dir, "report.jsonl")
+            env["QORTIMES_REPORT"] = args.windows_dir(report_path) if windows else report_path
         if windows:
             # Wine's own notes would mix with the program's standard error.
             env.setdefault("WINEDEBUG", "-all")
@@ -243,7 +309,9 @@ def run_case(name, args):
             holder.stdin.close()
             holder.wait(timeout=args.timeout)
 
+        status = settings["status"] & 0xFF
         if settings["signal"] is not None:
+            status = 128 + settings["signal"]
             if result.returncode != -settings["signal"]:
                 failures.append(f"expected death by signal {settings['signal']}, got return code {result.returncode}")
         elif windows:
@@ -256,6 +324,7 @@ def run_case(name, args):
             if status != settings["status"]:
                 shown = "none" if status is None else f"0x{status:08X}"
                 failures.append(f"exit status {shown}, expected 0x{settings['status']:08X}")
+            status = settings["status"]
         elif result.returncode != settings["status"] & 0xFF:
             failures.append(f"exit status {result.returncode}, expected {settings['status']}")
 
@@ -306,11 +375,15 @@ def run_case(name, args):
             checked = subprocess.run(["sh", check], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if checked.returncode != 0:
                 failures.append(f"check.sh failed: {checked.stdout.decode(errors='replace')}")
+        if with_report:
+            shown_dir = args.windows_dir(work) if windows else work
+            failures += check_report(report_dir, expected_report(case_dir, args.path_style), shown_dir, status)
     except subprocess.TimeoutExpired:
         failures.append("timed out")
     finally:
         subprocess.run(["chmod", "-R", "u+rwX", work], check=False)
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(report_dir, ignore_errors=True)
     return failures
 
 

@@ -16,6 +16,7 @@
 
 #include "fuzz_support.hpp"
 #include "record_io/open_close.hpp"
+#include "record_io/unit_connection.hpp"
 #include "record_io/unit_table.hpp"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "record_io/free_format/free_format.hpp"
 #include "record_io/open_close.hpp"
 #include "record_io/free_format/record_values.hpp"
+#include "record_io/test_hooks.hpp"
 
 namespace {
 

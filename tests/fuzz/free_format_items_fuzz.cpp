@@ -16,6 +16,7 @@
 #include "record_io/free_format/record_values.hpp"
 #include "record_io/logical_unit.hpp"
 #include "record_io/open_close.hpp"
+#include "record_io/test_hooks.hpp"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <filesystem>
 
 #include "platform/process.hpp"
+#include "platform/test_hooks.hpp"
 #include "record_io/open_close.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/termination.hpp"
+#include "runtime_services/test_hooks.hpp"
 
 namespace fuzz {
 

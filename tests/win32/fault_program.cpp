@@ -4,6 +4,7 @@
 //
 //   fault_program CHOICE
 //
+// With QORTIMES_REPORT, the run report is started as the run starts it.
 // With QOR_FAULT_EARLY=traps, an initialiser that runs before start-up
 // unmasks every floating-point exception, x87 and SSE, which start-up must
 // mask again.
@@ -13,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime_services/run_report.hpp"
 #include "runtime_services/startup.hpp"
+#include "runtime_services/termination.hpp"
 
 namespace {
 
@@ -79,6 +82,7 @@ void fault() {
 int main(int argc, char** argv) {
   if (argc > 1) choice = argv[1];
   for_rtl_init_();
+  for__begin_run_report("test");
   for__run_guarded(fault);
   for_rtl_finish_();
 }

@@ -246,6 +246,43 @@ TEST(WindowsPrograms, ControlCEndsTheRunWithDiagnostic200AndTheSystemsStatusForI
   EXPECT_EQ(result.standard_error, "forrtl: error (200): program aborting due to control-C event\r\r\n");
 }
 
+// The run report of a console event and of a processor exception: one line,
+// written through a handle with appending access, with the whole status.
+TEST(WindowsPrograms, TheRunReportOfAConsoleEventOrAnExceptionCarriesTheWholeStatus) {
+  struct Row {
+    const char* choice;
+    const char* end;  // the line from "end" to "seconds"
+  };
+  const Row rows[] = {
+      {"control-c",
+       "\"end\":\"console_event\",\"status\":3221225786,\"diagnostic\":200,\"event\":\"control-C\",\"reason\":null,"
+       "\"open_failure\":null,\"system_error\":null,\"seconds\":"},
+      {"access-violation",
+       "\"end\":\"severe\",\"status\":3221225629,\"diagnostic\":157,\"event\":null,\"reason\":null,"
+       "\"open_failure\":null,\"system_error\":null,\"seconds\":"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.choice);
+    TempDir dir;
+    std::string report = dir.file("report.jsonl");
+    ProcessOptions options;
+    options.working_directory = dir.path();
+    options.environment = {"QORTIMES_REPORT=" + report};
+    run_process({QOR_FAULT_PROGRAM_PATH, row.choice}, options);
+    std::string line = read_file(report);
+    std::string directory = windows_path(dir.path());
+    std::string escaped;
+    for (char c : directory) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    std::string head = "{\"program\":\"qortimes\",\"version\":\"test\",\"directory\":\"" + escaped +
+                       "\",\"set_number\":null,\"set_code\":null,\"raw_file\":null,\"times_file\":null,\"blocks\":0,"
+                       "\"records\":0,\"cap_reached\":false,\"mid_block\":false,\"raw_bytes\":0," +
+                       row.end;
+    ASSERT_EQ(line.compare(0, head.size(), head), 0) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), "}\n");
+  }
+}
+
 TEST(WindowsPrograms, ExceptionsThatAreHandledOrMaskedEndTheRunWithStatus0) {
   struct Row {
     const char* choice;

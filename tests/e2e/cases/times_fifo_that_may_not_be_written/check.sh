@@ -1,0 +1,1 @@
+test -p times005.dat

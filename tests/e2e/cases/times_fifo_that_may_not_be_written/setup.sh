@@ -1,0 +1,1 @@
+mkfifo -m 0444 times005.dat

@@ -1,0 +1,3 @@
+#pragma once
+// A table of the record layer that reaches up into the run.
+#include "extraction/run.hpp"

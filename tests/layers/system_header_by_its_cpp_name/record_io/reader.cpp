@@ -1,0 +1,2 @@
+// A reader that handles signals itself.
+#include <csignal>

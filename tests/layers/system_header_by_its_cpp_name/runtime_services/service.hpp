@@ -1,0 +1,2 @@
+// A service that reads the system's error number.
+#include <cerrno>

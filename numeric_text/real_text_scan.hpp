@@ -116,22 +116,42 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
   const unsigned char* point = nullptr;
   std::uint64_t head = 0;
   std::ptrdiff_t digits;
-  // Digits one at a time: most numbers have few, and the few more than 19
-  // are read again below, eight at a time.
-  for (; Marked || p != end; ++p) {
-    const unsigned d = digit_of<BlanksAreZeros>(*p);
-    if (d > 9) break;
-    head = head * 10 + d;  // wraps beyond 19 digits: see below
+  // First, where the text is marked (a record's, with slack after it): a
+  // mantissa that ends within sixteen bytes, found and read by word
+  // operations without a branch on its widths.
+  bool mantissa_read = false;
+  if constexpr (Marked && !BlanksAreZeros) {
+    const std::uint32_t other = non_digit_marks(p);
+    const auto whole = static_cast<unsigned>(std::countr_zero(other));
+    const bool has_point = p[whole] == '.' && whole < 16;
+    const unsigned fraction = has_point ? static_cast<unsigned>(std::countr_zero(other >> (whole + 1))) : 0u;
+    const unsigned length = whole + (has_point ? 1u : 0u) + fraction;
+    if (length < 16 && length > (has_point ? 1u : 0u)) {
+      digits = whole + fraction;
+      head = sixteen_digits_value(p, has_point ? whole : 16u, static_cast<unsigned>(digits));
+      if (has_point) point = p + whole;
+      p += length;
+      mantissa_read = true;
+    }
   }
-  digits = p - digits_begin;
-  if ((Marked || p != end) && *p == '.') {
-    point = p++;
+  if (!mantissa_read) {
+    // Digits one at a time: most numbers have few, and the few more than 19
+    // are read again below, eight at a time.
     for (; Marked || p != end; ++p) {
       const unsigned d = digit_of<BlanksAreZeros>(*p);
       if (d > 9) break;
-      head = head * 10 + d;
+      head = head * 10 + d;  // wraps beyond 19 digits: see below
     }
-    digits = p - digits_begin - 1;
+    digits = p - digits_begin;
+    if ((Marked || p != end) && *p == '.') {
+      point = p++;
+      for (; Marked || p != end; ++p) {
+        const unsigned d = digit_of<BlanksAreZeros>(*p);
+        if (d > 9) break;
+        head = head * 10 + d;
+      }
+      digits = p - digits_begin - 1;
+    }
   }
   const std::ptrdiff_t after_point = point != nullptr ? p - point - 1 : 0;
 

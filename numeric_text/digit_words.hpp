@@ -89,6 +89,45 @@ inline std::uint64_t eight_digit_value(std::uint64_t digits) {
 }
 #endif
 
+// The E edit's form of a 4-byte real without its sign, the one most raw
+// data files hold: a digit, a point, six digits, E or e, + or -, two digits,
+// and then no digit. true with its seven mantissa digits as one number and
+// its exponent's two digits (the sign is at p[9]). Reads sixteen bytes at p.
+// Without SSE2, always false: the general steps take the form as well.
+inline bool e_edit_parts(const unsigned char* p, std::uint32_t* mantissa, std::uint32_t* exponent) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // E folded into e by its 0x20 bit; each byte's distance above what its
+  // place holds at the least, unsigned, so that a byte below it lies far
+  // above: the digits' values, 0 at the point and the letter, 0 for + or 1
+  // for a comma or 2 for - at the sign.
+  const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
+  const __m128i above =
+      _mm_sub_epi8(folded, _mm_setr_epi8('0', '.', '0', '0', '0', '0', '0', '0', 'e', '+', '0', '0', '0', 0, 0, 0));
+  const __m128i most = _mm_setr_epi8(9, 0, 9, 9, 9, 9, 9, 9, 0, 2, 9, 9, -1, -1, -1, -1);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, most), above)) != 0xFFFF || p[9] == ',' ||
+      static_cast<unsigned char>(p[12] - '0') <= 9) {
+    return false;
+  }
+  // Pairs of bytes as ten times the first plus the second: 10 d (the point
+  // is 0), dd, dd, dd, the sign's distance, the exponent's dd and the bytes
+  // after the text; then d.dd and dddd by a multiply-add, then the mantissa;
+  // the sign and the bytes after the text weigh 0.
+  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(above, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                      _mm_srli_epi16(above, 8));
+  const __m128i groups = _mm_madd_epi16(pairs, _mm_setr_epi16(10, 1, 100, 1, 0, 1, 0, 0));
+  const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, groups), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
+  *mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
+  *exponent = static_cast<std::uint32_t>(_mm_extract_epi16(whole, 2));
+  return true;
+#else
+  (void)p;
+  (void)mantissa;
+  (void)exponent;
+  return false;
+#endif
+}
+
 // The value of the digits among the sixteen bytes at p, digits of them in
 // all (1 to 15), with one point at p[point] left out when point < 16: the
 // digits are p[0 .. point) and p[point + 1 ..]. Reads seventeen bytes at p;

@@ -116,22 +116,43 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
   const unsigned char* point = nullptr;
   std::uint64_t head = 0;
   std::ptrdiff_t digits;
-  // First, where the text is marked (a record's, with slack after it): a
-  // mantissa that ends within sixteen bytes, found and read by word
-  // operations without a branch on its widths.
+  // First, where the text is marked (a record's, with slack after it): the
+  // E edit's form whole, by one vector of sixteen bytes; else a mantissa
+  // that ends within sixteen bytes, found from one classification of them
+  // and read without a branch on its widths.
   bool mantissa_read = false;
+  bool exponent_read = false;
+  std::int64_t exponent = 0;
+  std::ptrdiff_t after_point = 0;
   if constexpr (Marked && !BlanksAreZeros) {
-    const std::uint32_t other = non_digit_marks(p);
-    const auto whole = static_cast<unsigned>(std::countr_zero(other));
-    const bool has_point = p[whole] == '.' && whole < 16;
-    const unsigned fraction = has_point ? static_cast<unsigned>(std::countr_zero(other >> (whole + 1))) : 0u;
-    const unsigned length = whole + (has_point ? 1u : 0u) + fraction;
-    if (length < 16 && length > (has_point ? 1u : 0u)) {
-      digits = whole + fraction;
-      head = sixteen_digits_value(p, has_point ? whole : 16u, static_cast<unsigned>(digits));
-      if (has_point) point = p + whole;
-      p += length;
+    std::uint32_t mantissa;
+    std::uint32_t e_exponent;
+    // Two bytes tell the form from others at little cost.
+    if (p[1] == '.' && (p[8] | 0x20) == 'e' && e_edit_parts(p, &mantissa, &e_exponent)) {
+      // Seven digits with the point after the first, and an exponent part
+      // of a sign and two digits.
+      head = mantissa;
+      digits = 7;
+      point = p + 1;
+      after_point = 6;
+      exponent = p[9] == '-' ? -std::int64_t{e_exponent} : std::int64_t{e_exponent};
+      p += 12;
       mantissa_read = true;
+      exponent_read = true;
+    } else {
+      const std::uint32_t other = non_digit_marks(p);
+      const auto whole = static_cast<unsigned>(std::countr_zero(other));
+      const bool has_point = p[whole] == '.' && whole < 16;
+      const unsigned fraction = has_point ? static_cast<unsigned>(std::countr_zero(other >> (whole + 1))) : 0u;
+      const unsigned length = whole + (has_point ? 1u : 0u) + fraction;
+      if (length < 16 && length > (has_point ? 1u : 0u)) {
+        digits = whole + fraction;
+        head = sixteen_digits_value(p, has_point ? whole : 16u, static_cast<unsigned>(digits));
+        if (has_point) point = p + whole;
+        after_point = fraction;
+        p += length;
+        mantissa_read = true;
+      }
     }
   }
   if (!mantissa_read) {
@@ -151,17 +172,16 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
         head = head * 10 + d;
       }
       digits = p - digits_begin - 1;
+      after_point = p - point - 1;
     }
   }
-  const std::ptrdiff_t after_point = point != nullptr ? p - point - 1 : 0;
 
   // Exponent part: a letter and one optional sign, or a sign alone. Its value
   // matters only up to four significant digits: it is kept below 10^5, and
   // zeros before its first nonzero digit leave it as it is.
-  std::int64_t exponent = 0;
-  bool has_exponent = false;
+  bool has_exponent = exponent_read;
   std::uint32_t exponent_value = 0;
-  if ((Marked || p != end) && exponent_starts.of[*p]) {
+  if (!exponent_read && (Marked || p != end) && exponent_starts.of[*p]) {
     has_exponent = true;
     bool exponent_negative = *p == '-';
     if (!is_sign(*p) && (++p, Marked || p != end) && is_sign(*p)) exponent_negative = *p == '-';

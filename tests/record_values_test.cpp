@@ -267,6 +267,38 @@ TEST_F(BothPaths, AnArrayItemReadsAsItsElementsOneByOne) {
   }
 }
 
+// Texts around the widths the record path reads at once (sixteen bytes of
+// a mantissa, the E edit's form of twelve) and the forms near them: each
+// read with the values after it as five reals and as five integers, on the
+// record path and on the general one.
+TEST_F(BothPaths, TextsOfEveryWidthNearTheRecordPathsLimitsReadAlike) {
+  const char* const texts[] = {
+      "1.234567E+05", "-1.234567e-05", "+9.999999E+99", "1.234567E+100", "1.234567E+0", "1.234567E-",
+      "1.234567D+05", "1.234567Q-05", "1.234567E,05", "1.234567E 05", "1.2345678E+05", "12.34567E+05",
+      "1.234567E+05x", "1.234567E+05.5", "1.234567+05", "1.5-3", "0.000000E+00", "-0.000000E+00",
+      "123456789012345", "1234567890123456", "12345678901234567", "0.23456789012345", "0.234567890123456",
+      "1234567.89012345", "123456789012345.", ".123456789012345", ".1234567890123456", "1.", ".5", ".",
+      "-.", "+5", "5.E3", "5.e", "5e", "00000000000000001", "000000000000000012", "2147483647",
+      "2147483648", "-2147483648", "16777217", "1.5.5", "9999999999999999", "1.e+7,"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string path = dir.file("widths.raw");
+    write_file(path, std::string(text) + " 2\n3,4\n5 6\n");
+    for (bool real : {true, false}) {
+      IoStatus record_status = 0;
+      IoStatus general_status = 0;
+      const std::vector<std::uint32_t> record = read_five(path, real, true, &record_status);
+      record_values::set_general_path_only(true);
+      const std::vector<std::uint32_t> general = read_five(path, real, false, &general_status);
+      record_values::set_general_path_only(false);
+      EXPECT_EQ(record_status, general_status) << real;
+      if (general_status == 0) {
+        EXPECT_EQ(record, general) << real;
+      }
+    }
+  }
+}
+
 // ---- Exactness of values read through a unit ----
 
 // One kind of text: a text, and the text the C library's correctly rounded

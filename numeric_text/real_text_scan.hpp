@@ -95,6 +95,13 @@ inline int digit_count(std::uint64_t value) {
   return n;
 }
 
+// A value head * 10^q with head of 1 to 19 digits lies within the format's
+// range whatever the count of its digits.
+template <class Format>
+inline bool far_from_limits(std::int64_t q) {
+  return q >= Format::min_magnitude - 1 && q <= Format::max_magnitude - 19;
+}
+
 // Scans the number that begins at p, up to end at most: an optional sign;
 // digits with at most one point; an optional exponent part (E, D or Q in
 // either case and an optional sign, or a sign alone) with its digits.
@@ -139,6 +146,13 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
       p += 12;
       mantissa_read = true;
       exponent_read = true;
+      // A nonzero value far from the format's limits needs none of the
+      // checks below.
+      const std::int64_t q = exponent - after_point;
+      if (head != 0 && far_from_limits<Format>(q)) {
+        *out = DecimalText{head, 0, 0, static_cast<int>(q), 7, out->negative, false, RealScan::number};
+        return p;
+      }
     } else {
       const std::uint32_t other = non_digit_marks(p);
       const auto whole = static_cast<unsigned>(std::countr_zero(other));
@@ -220,7 +234,7 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
   const std::int64_t q = exponent - after_point + (significant > 19 ? significant - 19 : 0);
   out->q = static_cast<int>(q);
   out->kind = RealScan::number;
-  if (q >= Format::min_magnitude - 1 && q <= Format::max_magnitude - 19) return p;
+  if (far_from_limits<Format>(q)) return p;
   // Near the limits the count of significant digits must be exact.
   const std::int64_t magnitude = q + (significant > 19 ? 19 : digit_count(out->head));
   if (magnitude > Format::max_magnitude) {

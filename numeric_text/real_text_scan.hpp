@@ -166,6 +166,13 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
         after_point = fraction;
         p += length;
         mantissa_read = true;
+        // Without an exponent part, a nonzero value of at most 15 digits
+        // needs none of the checks below either.
+        if (head != 0 && !exponent_starts.of[*p]) {
+          *out = DecimalText{head, 0, 0, -static_cast<int>(fraction), static_cast<int>(digits), out->negative,
+                             !has_point, RealScan::number};
+          return p;
+        }
       }
     }
   }

@@ -160,10 +160,10 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
       const unsigned fraction = has_point ? static_cast<unsigned>(std::countr_zero(other >> (whole + 1))) : 0u;
       const unsigned length = whole + (has_point ? 1u : 0u) + fraction;
       if (length < 16 && length > (has_point ? 1u : 0u)) {
-        digits = whole + fraction;
+        digits = static_cast<std::ptrdiff_t>(whole + fraction);
         head = sixteen_digits_value(p, has_point ? whole : 16u, static_cast<unsigned>(digits));
         if (has_point) point = p + whole;
-        after_point = fraction;
+        after_point = static_cast<std::ptrdiff_t>(fraction);
         p += length;
         mantissa_read = true;
         // Without an exponent part, a nonzero value of at most 15 digits

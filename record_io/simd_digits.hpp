@@ -1,8 +1,8 @@
 #pragma once
 // The search for a record's end and the count of blanks before a value: by SSE2 where the build has it (every
 // x86-64 CPU, and the 32-bit Windows build, made with -msse2), by the C
-// library elsewhere. The one place of the system's vector instructions; the
-// digits of numbers are read by word operations (numeric_text/digit_words.hpp).
+// library elsewhere. The record layer's vector instructions; the digits of
+// numbers are read by the numeric text layer's own (numeric_text/digit_words.hpp).
 #include <cstdint>
 #include <cstring>
 

@@ -134,8 +134,9 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
   if constexpr (Marked && !BlanksAreZeros) {
     std::uint32_t mantissa;
     std::uint32_t e_exponent;
-    // Two bytes tell the form from others at little cost.
-    if (p[1] == '.' && (p[8] | 0x20) == 'e' && e_edit_parts(p, &mantissa, &e_exponent)) {
+    // Two bytes tell the form from others at little cost, by one branch:
+    // where widths vary, the first alone would often mispredict.
+    if (((p[1] == '.') & ((p[8] | 0x20) == 'e')) && e_edit_parts(p, &mantissa, &e_exponent)) {
       // Seven digits with the point after the first, and an exponent part
       // of a sign and two digits.
       head = mantissa;

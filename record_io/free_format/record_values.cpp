@@ -67,7 +67,8 @@ Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticC
     // the record are null values or need the comma rule across records: the
     // general path takes them.
     if (!state->value_ended) return Taken::no;
-    p = after_blanks(p + 1, end);
+    // Values are as often written "1,2" as "1, 2": the one byte first.
+    p = p[1] == ' ' || p[1] == '\t' ? after_blanks(p + 1, end) : p + 1;
     if (p == end || *p == ',') return Taken::no;
   }
   DecimalText d;

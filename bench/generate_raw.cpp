@@ -2,8 +2,9 @@
 // integers and a counted run of value rows of five reals.
 // Usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED [LAYOUT] > FILE
 // LAYOUT of the value rows: E (five %14.6E fields, the default), F (five
-// %12.3f fields) or comma (shortest texts, %.7g, of varying magnitude and so
-// of varying width, separated by commas).
+// %12.3f fields), comma (shortest texts, %.7g, of varying magnitude and so
+// of varying width, separated by commas) or tabs (%.6e texts separated by
+// tabs, a row's five values over two lines: three, then two).
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -33,8 +34,9 @@ int main(int argc, char** argv) {
   bool e_layout = std::strcmp(layout, "E") == 0;
   bool f_layout = std::strcmp(layout, "F") == 0;
   bool comma_layout = std::strcmp(layout, "comma") == 0;
-  if ((argc != 4 && argc != 5) || !(e_layout || f_layout || comma_layout)) {
-    std::fprintf(stderr, "usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED [E|F|comma] > FILE\n");
+  bool tabs_layout = std::strcmp(layout, "tabs") == 0;
+  if ((argc != 4 && argc != 5) || !(e_layout || f_layout || comma_layout || tabs_layout)) {
+    std::fprintf(stderr, "usage: generate_raw BLOCKS ROWS_PER_BLOCK SEED [E|F|comma|tabs] > FILE\n");
     return 2;
   }
   long blocks = std::atol(argv[1]);
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
         std::printf("%14.6E%15.6E%15.6E%15.6E%15.6E\n", v[0], v[1], v[2], v[3], v[4]);
       } else if (f_layout) {
         std::printf("%12.3f%12.3f%12.3f%12.3f%12.3f\n", v[0], v[1], v[2], v[3], v[4]);
+      } else if (tabs_layout) {
+        std::printf("%.6e\t%.6e\t%.6e\n%.6e\t%.6e\n", v[0], v[1], v[2], v[3], v[4]);
       } else {
         // Magnitudes from 1e-5 to 1e8: plain decimals of many widths, and
         // exponent forms (lowercase e) at both ends.

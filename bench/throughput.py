@@ -7,8 +7,10 @@ command several times, and prints the medians, the throughput, the ratio and
 the peak memory of qortimes, which is also measured on a small (3 MB) file.
 
 --layout chooses the value rows (E: five %14.6E fields; F: five %12.3f
-fields; comma: comma-separated %.7g texts of varying width). --program times
-another build of qortimes (by default the release build is made and timed);
+fields; comma: comma-separated %.7g texts of varying width; tabs: %.6e texts
+separated by tabs, a row's five values over two lines, three then two).
+--program times another build of qortimes (by default the release build is
+made and timed);
 --wrapper runs it under a command, such as wine for the Windows build: a wine
 server is then kept running across the runs (wineserver -p) and one untimed
 run comes first, so that wine's own start-up is not counted in every run.
@@ -16,7 +18,7 @@ run comes first, so that wine's own start-up is not counted in every run.
 after one of the first, and prints its median and the ratio of the two: on a
 machine whose speed drifts, the steadier way to compare two builds.
 
-Usage: bench/throughput.py [--blocks N] [--rows N] [--runs N] [--layout E|F|comma]
+Usage: bench/throughput.py [--blocks N] [--rows N] [--runs N] [--layout E|F|comma|tabs]
                            [--program PATH] [--wrapper COMMAND] [--against PATH]
 """
 import argparse
@@ -75,7 +77,7 @@ def main():
     parser.add_argument("--blocks", type=int, default=9000)
     parser.add_argument("--rows", type=int, default=500)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--layout", choices=("E", "F", "comma"), default="E")
+    parser.add_argument("--layout", choices=("E", "F", "comma", "tabs"), default="E")
     parser.add_argument("--program", help="the qortimes program to time (default: the release build, made first)")
     parser.add_argument("--wrapper", help="a command that runs the program, such as wine")
     parser.add_argument("--against", help="a second qortimes program, timed in the same runs")

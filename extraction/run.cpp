@@ -38,41 +38,18 @@ StatementContext context;
 
 void begin_statement() { std::memset(&context, 0, sizeof context); }
 
-// Flattened on x86-64: the statement's calls and the short path of each
-// item are laid out in the loop below whatever the link-time optimiser's
-// estimates, which change with any edit of the record layer and cost up to
-// ten percent when they move the short path out. Not in the 32-bit build:
-// with its eight registers the flattened loop spills more than the calls
-// cost (measured under wine).
-#if UINTPTR_MAX > 0xFFFFFFFFu
-#define QOR_FLATTENED [[gnu::flatten]]
-#else
-#define QOR_FLATTENED
-#endif
-
-// One free-format read of integers or reals into consecutive items, with an
-// end-of-file branch: the number of items the read reached before the end
-// of the file, count when it completed.
-template <typename T>
-QOR_FLATTENED int read_values(T* items, int count, ValueItem (*make)(T*, bool)) {
+// One free-format read of count consecutive integers or reals, passed as
+// one item, with an end-of-file branch: -1 at end of file.
+IoStatus read_values(const ValueItem& items) {
   begin_statement();
-  ValueItem item = make(&items[0], count == 1);
-  if (for_read_seq_lis(&context, raw_unit, branch_end, &item) != 0) return 0;
-  for (int i = 1; i < count; ++i) {
-    item = make(&items[i], i == count - 1);
-    if (for_read_seq_lis_xmit(&context, &item) != 0) return i;
-  }
-  return count;
+  return for_read_seq_lis(&context, raw_unit, branch_end, &items);
 }
 
-ValueItem make_integer(std::int32_t* target, bool last) { return integer_item(target, last); }
-ValueItem make_real(float* target, bool last) { return real_item(target, last); }
-
 // A block's value rows, read and discarded: false when the file ended.
-// One loop for them all, so that a row saves and restores no registers.
-QOR_FLATTENED bool read_value_rows(std::int32_t rows) {
-  for (std::int32_t row = 0; row < rows; ++row) {
-    if (read_values(value_row, 5, make_real) != 5) return false;
+bool read_value_rows(std::int32_t rows) {
+  const ValueItem row = real_items(value_row, 5, true);
+  for (std::int32_t r = 0; r < rows; ++r) {
+    if (read_values(row) != 0) return false;
   }
   return true;
 }
@@ -144,16 +121,16 @@ void write_times_record() {
   for_read_seq_lis(&context, raw_unit, branch_none, nullptr);
 
   // The end of the file is in the middle of a block unless it comes before
-  // the block's first value.
+  // the block's first value, which is read as an item of its own for that.
   int block = 0;
   bool mid_block = false;
   for (; block < max_blocks; ++block) {
-    int taken = read_values(header_a, 8, make_integer);
-    if (taken != 8) {
-      mid_block = taken > 0;
-      break;
-    }
-    if (read_values(header_b, 8, make_integer) != 8) {
+    begin_statement();
+    const ValueItem first = integer_item(&header_a[0]);
+    if (for_read_seq_lis(&context, raw_unit, branch_end, &first) != 0) break;
+    const ValueItem rest = integer_items(&header_a[1], 7, true);
+    if (for_read_seq_lis_xmit(&context, &rest) != 0 ||
+        read_values(integer_items(header_b, 8, true)) != 0) {
       mid_block = true;
       break;
     }

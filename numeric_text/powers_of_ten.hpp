@@ -1,7 +1,7 @@
 #pragma once
 // The powers of ten of the record layer, in one place for every part that
 // scales decimals: the numeric text conversions, their exact big-integer path
-// and the free-format reader's short path.
+// and the free-format reader's record path.
 #include <cstdint>
 
 // 10^k exactly, k = 0 to 19; 10^19 is the largest that 64 bits hold.
@@ -24,13 +24,6 @@ inline constexpr double exact_double_powers_of_ten[max_exact_double_power_of_ten
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The nearest 8-byte reals to 10^k, k = -22 to 22, at index k + 22: exact
-// for k >= 0, the one rounding of 10^k below. One lookup by a signed scale.
-inline constexpr double nearest_double_powers_of_ten[2 * max_exact_double_power_of_ten + 1] = {
-    1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8,
-    1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,  1e7,
-    1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21, 1e22};
-
 namespace powers_of_ten_checks {
 
 constexpr std::uint64_t power_of_five(int k) {
@@ -49,8 +42,6 @@ constexpr bool tables_agree() {
     if (static_cast<std::uint64_t>(exact_double_powers_of_ten[k]) != integer_powers_of_ten[k]) return false;
   for (int k = 20; k <= max_exact_double_power_of_ten; ++k)
     if (exact_double_powers_of_ten[k] != exact_double_powers_of_ten[k - 1] * 10.0) return false;
-  for (int k = 0; k <= max_exact_double_power_of_ten; ++k)
-    if (nearest_double_powers_of_ten[max_exact_double_power_of_ten + k] != exact_double_powers_of_ten[k]) return false;
   return power_of_five(max_exact_float_power_of_ten) < (std::uint64_t{1} << 24) &&
          power_of_five(max_exact_float_power_of_ten + 1) > (std::uint64_t{1} << 24) &&
          power_of_five(max_exact_double_power_of_ten) < (std::uint64_t{1} << 53) &&

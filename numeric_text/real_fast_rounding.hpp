@@ -1,42 +1,46 @@
 #pragma once
-// The fast ways to the nearest real of digits * 10^q: one exact operation
-// where both operands are exact, else the product with a 128-bit power of
-// five, which decides the rounding unless it lies too near a halfway point.
-// Kept inline: they run for every value.
+// The one conversion of a scanned decimal to the nearest real, the cheapest
+// way first: one exact operation where both operands are exact; else the
+// product with a 128-bit power of five, which decides the rounding unless it
+// lies too near a halfway point; else the exact path (real_exact_rounding).
+// Kept inline: it runs for every value.
 #include <bit>
 #include <cfloat>
 #include <cstdint>
 
 #include "numeric_text/powers_of_five.hpp"
+#include "numeric_text/real_exact_rounding.hpp"
+#include "numeric_text/real_text_scan.hpp"
 #include "numeric_text/powers_of_ten.hpp"
 #include "numeric_text/real_formats.hpp"
 #include "numeric_text/wide_multiply.hpp"
 
 namespace numeric_text {
 
-// One IEEE operation on exact operands rounds correctly. For 4-byte reals this
-// holds also where the operation is carried out in a wider format (double
-// rounding through at least 50 bits is harmless for one operation); 8-byte
-// reals need the operation done in 8-byte arithmetic itself.
-inline std::uint64_t exact_operation_bits(SingleFormat, std::uint64_t digits, int q) {
+// One IEEE operation on exact operands rounds correctly, where it is carried
+// out in the format of its operands. x87 code (FLT_EVAL_METHOD 1 or 2) carries
+// it out wider: for 4-byte operands that double rounding is still harmless
+// (at least 50 bits for one operation of 24-bit operands); 8-byte operations
+// are used only where FLT_EVAL_METHOD is 0. The one gate for that:
+inline constexpr bool double_operations_exact =
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+    true;
+#else
+    false;
+#endif
+
+// digits * 10^q by one float operation: digits at most 2^24, |q| at most 10.
+inline std::uint64_t float_operation_bits(std::uint64_t digits, int q) {
   const float d = static_cast<float>(static_cast<std::uint32_t>(digits));
   const float value = q >= 0 ? d * exact_float_powers_of_ten[q] : d / exact_float_powers_of_ten[-q];
   return std::bit_cast<std::uint32_t>(value);
 }
 
-inline std::uint64_t exact_operation_bits(DoubleFormat, std::uint64_t digits, int q) {
-  const double d = static_cast<double>(digits);
-  const double value = q >= 0 ? d * exact_double_powers_of_ten[q] : d / exact_double_powers_of_ten[-q];
-  return std::bit_cast<std::uint64_t>(value);
-}
-
-template <class Format>
-constexpr bool exact_operations_usable() {
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-  return true;
-#else
-  return Format::precision == 24;
-#endif
+// digits * 10^q by one double operation: digits below 2^53, |q| at most 22;
+// the nearest 8-byte real.
+inline double double_operation(std::uint64_t digits, int q) {
+  const double d = static_cast<double>(static_cast<std::int64_t>(digits));
+  return q >= 0 ? d * exact_double_powers_of_ten[q] : d / exact_double_powers_of_ten[-q];
 }
 
 struct Rounding {
@@ -88,6 +92,43 @@ Rounding round_by_pow5(std::uint64_t digits, int q) {
   return round_approximation<Format>(integer, middle == 0 && lower.low == 0,
                                      middle == ~std::uint64_t{0} && lower.low + w < lower.low,
                                      binary_exponent);
+}
+
+// The bits of the nearest real to a scanned decimal: its magnitude, or
+// infinity_bits when it is too large; 0 for a zero and for too small.
+template <class Format>
+inline std::uint64_t nearest_bits(const DecimalText& d) {
+  if (d.kind != RealScan::number) return d.kind == RealScan::too_large ? Format::infinity_bits : 0;
+  if (d.tail == 0) {
+    if constexpr (Format::precision == 24) {
+      if (d.head <= Format::max_exact_digits && d.q >= -max_exact_float_power_of_ten &&
+          d.q <= max_exact_float_power_of_ten) {
+        return float_operation_bits(d.head, d.q);
+      }
+    }
+    if (double_operations_exact && d.head <= DoubleFormat::max_exact_digits && d.q >= -max_exact_double_power_of_ten &&
+        d.q <= max_exact_double_power_of_ten) {
+      const double value = double_operation(d.head, d.q);
+      if constexpr (Format::precision == 53) {
+        return std::bit_cast<std::uint64_t>(value);
+      } else {
+        // The nearest 8-byte real rounds to the nearest 4-byte real unless
+        // it lies exactly halfway between two (every value here is a normal
+        // 4-byte real, whose rounding drops 29 bits).
+        if ((std::bit_cast<std::uint64_t>(value) & 0x1FFFFFFFu) != (1u << 28)) {
+          return std::bit_cast<std::uint32_t>(static_cast<float>(value));
+        }
+      }
+    }
+    const Rounding r = round_by_pow5<Format>(d.head, d.q);
+    return r.decided ? r.bits : exact_real_bits(Format{}, d.head, 0, 0, d.q);
+  }
+  // The value lies strictly between head and head + 1 times 10^q.
+  const Rounding below = round_by_pow5<Format>(d.head, d.q);
+  const Rounding above = round_by_pow5<Format>(d.head + 1, d.q);
+  return below.decided && above.decided && below.bits == above.bits
+             ? below.bits
+             : exact_real_bits(Format{}, d.head, d.tail, d.tail_digits, d.q - d.tail_digits);
 }
 
 }  // namespace numeric_text

@@ -21,9 +21,8 @@ struct SingleFormat {
   static constexpr Bits sign_bit = 0x80000000u;
   static constexpr int min_magnitude = -45;
   static constexpr int max_magnitude = 39;
-  // Digits and power of ten that are both exact in the format.
+  // The largest digits that are exact in the format.
   static constexpr std::uint64_t max_exact_digits = std::uint64_t{1} << 24;
-  static constexpr int max_exact_power_of_ten = max_exact_float_power_of_ten;
 };
 
 struct DoubleFormat {
@@ -36,7 +35,6 @@ struct DoubleFormat {
   static constexpr int min_magnitude = -323;
   static constexpr int max_magnitude = 309;
   static constexpr std::uint64_t max_exact_digits = std::uint64_t{1} << 53;
-  static constexpr int max_exact_power_of_ten = max_exact_double_power_of_ten;
 };
 
 template <class Format>

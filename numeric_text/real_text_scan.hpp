@@ -1,187 +1,256 @@
 #pragma once
-// The scan of a real's text: sign, digits, point, exponent, blanks read as
-// zeros, and the range limits of the format, into a plain decoded record.
+// The one scan of a number's text: sign, digits with at most one point, the
+// exponent part, the 27-digit cut and the range limits of the format, into a
+// plain decoded record. The conversion calls and the free-format reader's
+// record path both run it; one choice differs, as a template argument:
+// whether a blank is the digit 0 (the conversion calls) or ends the text
+// (a record, where blanks separate values).
 // Kept inline: it runs for every value.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "numeric_text/digit_words.hpp"
+#include "numeric_text/powers_of_ten.hpp"
+
 namespace numeric_text {
 
-enum class RealScan : std::uint8_t { number, zero, too_large, too_small, invalid };
+enum class RealScan : std::uint8_t { number, zero, too_large, too_small };
 
 struct DecimalText {
-  bool negative;
-  bool head_inexact;        // a nonzero digit among the significant digits 20 to 27
-  int tail_digits;          // significant digits 20 to 27 that are present
-  int q;                    // value = head * 10^q when !head_inexact
   std::uint64_t head;       // the first significant digits, at most 19
   std::uint32_t tail;       // the significant digits 20 to 27
+  int tail_digits;          // significant digits 20 to 27 that are present
+  int q;                    // value = head * 10^q when tail is 0
+  int digits;               // the mantissa's digits, zeros first included; at most 1000 counted
+  bool negative;
+  bool integer_form;        // no point and no exponent part
+  RealScan kind;
 };
-
-inline const unsigned char* accumulate_digits(const unsigned char* p, const unsigned char* end,
-                                              std::uint64_t* value) {
-  std::uint64_t v = *value;
-  for (; p != end; ++p) {
-    const unsigned d = static_cast<unsigned>(*p) - '0';
-    if (d > 9) break;
-    v = v * 10 + d;
-  }
-  *value = v;
-  return p;
-}
-
-// One character of the mantissa's slow scan: a digit or a blank (the digit
-// 0) gives true and the digit; the first point is recorded and passed over
-// (true, with d at 10); anything else ends the mantissa (false).
-inline bool mantissa_character(const unsigned char* p, const unsigned char*& point, unsigned& d) {
-  d = static_cast<unsigned>(*p - '0');
-  if (d <= 9) return true;
-  if (*p == ' ') {
-    d = 0;
-    return true;
-  }
-  if (*p == '.' && point == nullptr) {
-    point = p;
-    d = 10;
-    return true;
-  }
-  return false;
-}
 
 // '+' and '-' are 0x2B and 0x2D.
 inline bool is_sign(unsigned c) { return ((c - '+') & 0xFDu) == 0; }
 
-inline bool is_exponent_letter(unsigned c) {
-  c |= 0x20;
-  return c == 'e' || c == 'd' || c == 'q';
+// The characters that may begin an exponent part: E, D, Q in either case,
+// and the signs; one lookup.
+struct ExponentStarts {
+  bool of[256];
+};
+
+constexpr ExponentStarts make_exponent_starts() {
+  ExponentStarts table{};
+  for (const char* c = "EeDdQq+-"; *c != '\0'; ++c) table.of[static_cast<unsigned char>(*c)] = true;
+  return table;
 }
 
-// Reads the text; for a number, fills everything, else only `negative` (the
-// sign of the zero or infinity to give).
-//
-// Inlined into its one caller, the conversion, as a function of this file
-// alone would be.
-template <class Format>
-[[gnu::always_inline]] inline RealScan scan_real(const char* text, std::int32_t length, DecimalText* out) {
-  out->negative = false;
-  if (length < 0) return RealScan::invalid;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* const end = p + length;
-  while (p != end && (*p == ' ' || static_cast<unsigned>(*p - 9) <= 4)) ++p;
-  // Signs are taken without a branch: they are as often there as not.
-  if (p != end) {
-    out->negative = *p == '-';
-    p += is_sign(*p);
-  }
-  // From here a blank is the digit 0.
-  const unsigned char* const digits_begin = p;
-  const unsigned char* point = nullptr;
-  for (; p != end; ++p) {
-    if (*p == '0' || *p == ' ') continue;
-    if (*p == '.' && point == nullptr) {
-      point = p;
-      continue;
-    }
-    break;
-  }
-  const unsigned char* const significant_begin = p;
-  // The usual text: digits with perhaps one point among them, at most 19,
-  // no blank.
+inline constexpr ExponentStarts exponent_starts = make_exponent_starts();
+
+template <bool BlanksAreZeros>
+inline unsigned digit_of(unsigned char c) {
+  if (BlanksAreZeros && c == ' ') return 0;
+  return static_cast<unsigned>(c) - '0';
+}
+
+// The mantissa's digits again from its first character, for the rare text
+// of more than 19 digits: zeros before the first nonzero digit passed over,
+// the first 19 significant digits into head, the next 8 into tail, the rest
+// only counted (they count as zeros).
+template <bool BlanksAreZeros>
+std::ptrdiff_t significant_digits(const unsigned char* p, const unsigned char* end, DecimalText* out) {
   std::uint64_t head = 0;
-  const unsigned char* const point_before = point;
-  p = accumulate_digits(p, end, &head);
-  if (p != end && *p == '.' && point == nullptr) {
-    point = p;
-    p = accumulate_digits(p + 1, end, &head);
-  }
-  int room = 19 - static_cast<int>((p - significant_begin) - (point != point_before ? 1 : 0));
-  if (room < 0 || (p != end && *p == ' ')) {
-    // Otherwise again from the first significant digit, a character at a
-    // time, the first 19 digits into head.
-    p = significant_begin;
-    point = point_before;
-    head = 0;
-    room = 19;
-    for (; p != end; ++p) {
-      unsigned d;
-      if (!mantissa_character(p, point, d)) break;
-      if (d > 9) continue;
-      head = head * 10 + d;
-      if (--room == 0) {
-        ++p;
-        break;
-      }
-    }
-  }
   std::uint32_t tail = 0;
   int tail_digits = 0;
-  bool head_inexact = false;
-  if (room == 0) {
-    for (; p != end; ++p) {
-      unsigned d;
-      if (!mantissa_character(p, point, d)) break;
-      if (d > 9) continue;
-      if (tail_digits < 8) {
-        tail = tail * 10 + d;
-        ++tail_digits;
-        head_inexact |= d != 0;
-      }
+  std::ptrdiff_t significant = 0;
+  for (; p != end; ++p) {
+    const unsigned d = digit_of<BlanksAreZeros>(*p);
+    if (d > 9) {
+      if (*p == '.') continue;
+      break;
     }
-  }
-  const unsigned char* const mantissa_end = p;
-
-  // Exponent part: a letter and one optional sign, or a sign alone. Its value
-  // matters only up to four significant digits; beyond, it may wrap.
-  std::uint32_t exponent = 0;
-  std::ptrdiff_t exponent_digits = 0;  // significant ones
-  bool exponent_negative = false;
-  if (p != end) {
-    if (is_exponent_letter(*p)) {
-      ++p;
-      if (p != end) {
-        exponent_negative = *p == '-';
-        p += is_sign(*p);
-      }
-    } else if (is_sign(*p)) {
-      exponent_negative = *p == '-';
-      ++p;
+    if (significant == 0 && d == 0) continue;
+    if (significant < 19) {
+      head = head * 10 + d;
+    } else if (tail_digits < 8) {
+      tail = tail * 10 + d;
+      ++tail_digits;
     } else {
-      return RealScan::invalid;
-    }
-    while (p != end && (*p == '0' || *p == ' ')) ++p;
-    const unsigned char* const exponent_begin = p;
-    for (; p != end; ++p) {
-      unsigned d = static_cast<unsigned>(*p) - '0';
-      if (d > 9) {
-        if (*p != ' ') break;
-        d = 0;
+      // Past the 27th, digits are only counted: eight at a time.
+      while (end - p >= 9 && eight_digits<BlanksAreZeros>(p + 1)) {
+        p += 8;
+        significant += 8;
       }
-      exponent = exponent * 10 + d;
     }
-    if (p != end) return RealScan::invalid;
-    exponent_digits = p - exponent_begin;
+    ++significant;
   }
-
-  const std::int64_t after_point = point != nullptr ? mantissa_end - point - 1 : 0;
-  const std::int64_t significant =
-      (mantissa_end - significant_begin) - (point != nullptr && point >= significant_begin ? 1 : 0);
-  if (significant == 0) {
-    const bool any_digit = (significant_begin - digits_begin) > (point != nullptr ? 1 : 0);
-    out->negative = out->negative && any_digit;
-    return RealScan::zero;
-  }
-  if (exponent_digits > 4) return exponent_negative ? RealScan::too_small : RealScan::too_large;
-  // The number as 0.d1d2... * 10^magnitude.
-  const std::int64_t signed_exponent = exponent_negative ? -std::int64_t{exponent} : std::int64_t{exponent};
-  const std::int64_t magnitude = signed_exponent - after_point + significant;
-  if (magnitude > Format::max_magnitude) return RealScan::too_large;
-  if (magnitude < Format::min_magnitude) return RealScan::too_small;
   out->head = head;
   out->tail = tail;
   out->tail_digits = tail_digits;
-  out->head_inexact = head_inexact;
-  out->q = static_cast<int>(magnitude) - (significant < 19 ? static_cast<int>(significant) : 19);
-  return RealScan::number;
+  return significant;
+}
+
+// The decimal digits of a nonzero value below 10^19.
+inline int digit_count(std::uint64_t value) {
+  int n = 1;
+  while (n < 19 && value >= integer_powers_of_ten[n]) ++n;
+  return n;
+}
+
+// A value head * 10^q with head of 1 to 19 digits lies within the format's
+// range whatever the count of its digits.
+template <class Format>
+inline bool far_from_limits(std::int64_t q) {
+  return q >= Format::min_magnitude - 1 && q <= Format::max_magnitude - 19;
+}
+
+// Scans the number that begins at p, up to end at most: an optional sign;
+// digits with at most one point; an optional exponent part (E, D or Q in
+// either case and an optional sign, or a sign alone) with its digits.
+// Returns where the number's text stops: end, or the first character that
+// is not part of it (the caller decides whether the text may stop there).
+// Fills every field of *out. Marked: the byte at end is one that ends every
+// number (as the line end after a record), so the scan need not test for end.
+template <class Format, bool BlanksAreZeros, bool Marked = false>
+inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned char* end, DecimalText* out) {
+  out->negative = false;
+  if (Marked || p != end) {
+    // Signs are taken without a branch: they are as often there as not.
+    out->negative = *p == '-';
+    p += is_sign(*p);
+  }
+  // The mantissa's digits, zeros before the first nonzero one included: up
+  // to 19 of them, head is their number.
+  const unsigned char* const digits_begin = p;
+  const unsigned char* point = nullptr;
+  std::uint64_t head = 0;
+  std::ptrdiff_t digits;
+  // First, where the text is marked (a record's, with slack after it): the
+  // E edit's form whole, by one vector of sixteen bytes; else a mantissa
+  // that ends within sixteen bytes, found from one classification of them
+  // and read without a branch on its widths.
+  bool mantissa_read = false;
+  bool exponent_read = false;
+  std::int64_t exponent = 0;
+  std::ptrdiff_t after_point = 0;
+  if constexpr (Marked && !BlanksAreZeros) {
+    std::uint32_t mantissa;
+    std::uint32_t e_exponent;
+    // Two bytes tell the form from others at little cost, by one branch:
+    // where widths vary, the first alone would often mispredict.
+    if (((p[1] == '.') & ((p[8] | 0x20) == 'e')) && e_edit_parts(p, &mantissa, &e_exponent)) {
+      // Seven digits with the point after the first, and an exponent part
+      // of a sign and two digits.
+      head = mantissa;
+      digits = 7;
+      point = p + 1;
+      after_point = 6;
+      exponent = p[9] == '-' ? -std::int64_t{e_exponent} : std::int64_t{e_exponent};
+      p += 12;
+      mantissa_read = true;
+      exponent_read = true;
+      // A nonzero value far from the format's limits needs none of the
+      // checks below.
+      const std::int64_t q = exponent - after_point;
+      if (head != 0 && far_from_limits<Format>(q)) {
+        *out = DecimalText{head, 0, 0, static_cast<int>(q), 7, out->negative, false, RealScan::number};
+        return p;
+      }
+    } else {
+      const std::uint32_t other = non_digit_marks(p);
+      const auto whole = static_cast<unsigned>(std::countr_zero(other));
+      const bool has_point = p[whole] == '.' && whole < 16;
+      const unsigned fraction = has_point ? static_cast<unsigned>(std::countr_zero(other >> (whole + 1))) : 0u;
+      const unsigned length = whole + (has_point ? 1u : 0u) + fraction;
+      if (length < 16 && length > (has_point ? 1u : 0u)) {
+        digits = static_cast<std::ptrdiff_t>(whole + fraction);
+        head = sixteen_digits_value(p, has_point ? whole : 16u, static_cast<unsigned>(digits));
+        if (has_point) point = p + whole;
+        after_point = static_cast<std::ptrdiff_t>(fraction);
+        p += length;
+        mantissa_read = true;
+        // Without an exponent part, a nonzero value of at most 15 digits
+        // needs none of the checks below either.
+        if (head != 0 && !exponent_starts.of[*p]) {
+          *out = DecimalText{head, 0, 0, -static_cast<int>(fraction), static_cast<int>(digits), out->negative,
+                             !has_point, RealScan::number};
+          return p;
+        }
+      }
+    }
+  }
+  if (!mantissa_read) {
+    // Digits one at a time: most numbers have few, and the few more than 19
+    // are read again below, eight at a time.
+    for (; Marked || p != end; ++p) {
+      const unsigned d = digit_of<BlanksAreZeros>(*p);
+      if (d > 9) break;
+      head = head * 10 + d;  // wraps beyond 19 digits: see below
+    }
+    digits = p - digits_begin;
+    if ((Marked || p != end) && *p == '.') {
+      point = p++;
+      for (; Marked || p != end; ++p) {
+        const unsigned d = digit_of<BlanksAreZeros>(*p);
+        if (d > 9) break;
+        head = head * 10 + d;
+      }
+      digits = p - digits_begin - 1;
+      after_point = p - point - 1;
+    }
+  }
+
+  // Exponent part: a letter and one optional sign, or a sign alone. Its value
+  // matters only up to four significant digits: it is kept below 10^5, and
+  // zeros before its first nonzero digit leave it as it is.
+  bool has_exponent = exponent_read;
+  std::uint32_t exponent_value = 0;
+  if (!exponent_read && (Marked || p != end) && exponent_starts.of[*p]) {
+    has_exponent = true;
+    bool exponent_negative = *p == '-';
+    if (!is_sign(*p) && (++p, Marked || p != end) && is_sign(*p)) exponent_negative = *p == '-';
+    p += (Marked || p != end) && is_sign(*p);
+    for (; Marked || p != end; ++p) {
+      const unsigned d = digit_of<BlanksAreZeros>(*p);
+      if (d > 9) break;
+      exponent_value = exponent_value < 100000 ? exponent_value * 10 + d : exponent_value;
+    }
+    exponent = exponent_negative ? -std::int64_t{exponent_value} : std::int64_t{exponent_value};
+  }
+
+  out->integer_form = point == nullptr && !has_exponent;
+  out->digits = static_cast<int>(digits < 1000 ? digits : 1000);
+  out->tail = 0;
+  out->tail_digits = 0;
+  out->q = 0;
+  std::ptrdiff_t significant;
+  if (digits <= 19) {
+    out->head = head;
+    significant = head == 0 ? 0 : digits;  // an upper bound, made exact below where it matters
+  } else {
+    significant = significant_digits<BlanksAreZeros>(digits_begin, p, out);
+  }
+  if (significant == 0) {
+    out->negative = out->negative && digits > 0;
+    out->kind = RealScan::zero;
+    return p;
+  }
+  if (exponent_value > 9999) {
+    out->kind = exponent < 0 ? RealScan::too_small : RealScan::too_large;
+    return p;
+  }
+  // value = head * 10^q; the number as 0.d1d2... * 10^magnitude, where the
+  // digits of head lie between 1 and 19.
+  const std::int64_t q = exponent - after_point + (significant > 19 ? significant - 19 : 0);
+  out->q = static_cast<int>(q);
+  out->kind = RealScan::number;
+  if (far_from_limits<Format>(q)) return p;
+  // Near the limits the count of significant digits must be exact.
+  const std::int64_t magnitude = q + (significant > 19 ? 19 : digit_count(out->head));
+  if (magnitude > Format::max_magnitude) {
+    out->kind = RealScan::too_large;
+  } else if (magnitude < Format::min_magnitude) {
+    out->kind = RealScan::too_small;
+  }
+  return p;
 }
 
 }  // namespace numeric_text

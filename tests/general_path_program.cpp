@@ -1,5 +1,5 @@
 // The program with every free-format item forced onto the general path, for
-// the program-level comparison with the short path.
+// the program-level comparison with the record path.
 #include "extraction/run.hpp"
 #include "record_io/free_format/record_values.hpp"
 #include "record_io/test_hooks.hpp"

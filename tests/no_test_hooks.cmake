@@ -11,7 +11,7 @@ set(hook_names
   set_write_chunk_limit set_stalled_writes set_write_failure_after set_read_failure_after
   set_exit_hook run_exit_hook write_fault read_fault
   for__fail_vm_after for__fail_vm_sizes for__vm_request_fails for__reset_process_end_for_tests
-  set_general_path_only short_path_values_taken values_taken convert_plain_number)
+  set_general_path_only)
 
 # Every defined symbol of the files, local ones too, without the suffixes
 # that optimisation adds (.lto_priv.0, .constprop.0, ...).

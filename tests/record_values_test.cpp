@@ -1,9 +1,14 @@
-// The short path of free-format input against the general path and the
-// exact conversions: single texts, the halfway points of 4-byte reals,
-// random records read through a unit, and whole runs of the program.
+// The record path of free-format input against the general path, through
+// units: random records read item by item and as array items, array items
+// against their elements one by one, values against the correctly rounded
+// reals of their texts, and whole runs of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,13 +19,10 @@
 #include "record_io/free_format/free_format.hpp"
 #include "numeric_text/numeric_text.hpp"
 #include "record_io/free_format/record_values.hpp"
-#include "record_io/simd_digits.hpp"
 #include "record_io/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
-using record_values::usable_as_integer;
-using record_values::usable_as_real;
 
 namespace {
 
@@ -28,226 +30,6 @@ std::uint32_t bits_of(float value) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
-}
-
-// The path's value of one text, checked against the exact conversions; the
-// flags it was usable for.
-std::uint8_t check_text(const std::string& text) {
-  record_values::PlainNumberValue value{};
-  if (!record_values::convert_plain_number(text.data(), text.data() + text.size(), &value)) return 0;
-  if (value.usable & usable_as_real) {
-    float exact = 0.0f;
-    EXPECT_EQ(cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
-    EXPECT_EQ(bits_of(value.real), bits_of(exact)) << text << ": " << value.real << " against " << exact;
-  }
-  if (value.usable & usable_as_integer) {
-    std::int32_t exact = 0;
-    EXPECT_EQ(cvt_text_to_integer(text.data(), static_cast<std::int32_t>(text.size()), &exact), cvt_ok) << text;
-    EXPECT_EQ(value.integer, exact) << text;
-  }
-  return value.usable;
-}
-
-constexpr std::uint8_t none = 0;
-constexpr std::uint8_t real = usable_as_real;
-constexpr std::uint8_t both = usable_as_real | usable_as_integer;
-
-// The E edit's form, a byte at a time.
-bool e_form_by_bytes(const char* q) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (int i : {0, 2, 3, 4, 5, 6, 7, 10, 11}) {
-    if (!digit(q[i])) return false;
-  }
-  return q[1] == '.' && (q[8] == 'E' || q[8] == 'e') && (q[9] == '+' || q[9] == '-');
-}
-
-// The shape test and the parts of a text against the byte test and the
-// digits read one by one.
-::testing::AssertionResult agrees_with_bytes(const char* text) {
-  const bool shape = e_form_by_bytes(text);
-  simd_digits::EFormParts parts{};
-  if (simd_digits::e_form_shape(text) != shape || simd_digits::e_form_parts(text, &parts) != shape) {
-    return ::testing::AssertionFailure() << "shape of '" << std::string(text, 16) << "'";
-  }
-  if (!shape) return ::testing::AssertionSuccess();
-  std::uint32_t mantissa = static_cast<std::uint32_t>(text[0] - '0');
-  for (int i = 2; i < 8; ++i) mantissa = mantissa * 10 + static_cast<std::uint32_t>(text[i] - '0');
-  const auto exponent = static_cast<std::uint32_t>((text[10] - '0') * 10 + (text[11] - '0'));
-  if (parts.mantissa != mantissa || parts.exponent != exponent || parts.mantissa_value != mantissa) {
-    return ::testing::AssertionFailure() << "parts of '" << std::string(text, 16) << "': " << parts.mantissa << " "
-                                         << parts.exponent;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-TEST(EFormShape, EveryByteAtEveryPlaceAgreesWithTheByteTest) {
-  for (const char* base : {"1.234567E+01    ", "9.000000e-45,,,,", "0.000000E+00\t\t\t\t"}) {
-    for (int place = 0; place < 16; ++place) {
-      for (int byte = 0; byte < 256; ++byte) {
-        char text[16];
-        std::memcpy(text, base, sizeof text);
-        text[place] = static_cast<char>(byte);
-        EXPECT_TRUE(agrees_with_bytes(text)) << place << " " << byte;
-      }
-    }
-  }
-  std::mt19937 random(13);
-  const std::string alphabet = "0123456789.eE+- ,dD9999";
-  for (int n = 0; n < 200000; ++n) {
-    char text[16];
-    for (char& c : text) c = alphabet[random() % alphabet.size()];
-    if (n % 2 == 0) {
-      text[1] = '.';
-      text[8] = 'E';
-    }
-    ASSERT_TRUE(agrees_with_bytes(text));
-  }
-}
-
-TEST(PlainNumber, TableOfTexts) {
-  struct Case {
-    const char* text;
-    std::uint8_t usable;
-  };
-  const Case cases[] = {
-      {"-9.433050E+03", real}, {"1.5", real}, {"12", both}, {"-0", both}, {"+007", both}, {"1e5", real},
-      {"1E-5", real}, {".5", real}, {"5.", real}, {"-2147483648", both}, {"2147483647", both},
-      {"2147483648", real}, {"-2147483649", real}, {"0.000000E+00", real}, {"-0.000000E+00", real}, {"-0.0", real},
-      {"1e22", real}, {"1e-22", real}, {"1.0e-22", none},  // the scale is -23
-      {"1e23", none}, {"9007199254740991", real}, {"9007199254740992", none},  // the mantissa is 2^53
-      {"16777217", both},  // exactly halfway between two 4-byte reals: ties to even
-      {"4.306359e+07", real}, {"-43063590", both}, {"4.306359E+07", real},  // likewise
-      {"1.6777217e+00", real}, {"9007199254740993", none},  // near halfway, inexact; above 2^53
-      {"12345678901234567890", none}, {"0.0000000000000000000001", none},  // more than 19 digits
-      {"15-1", none}, {"1.5+3", none}, {"1.5D3", none}, {"1.5d3", none}, {"1.5Q3", none}, {"1e", none},
-      {"1e+", none}, {"+", none}, {"-", none}, {".", none}, {"1.2.3", none}, {"1e5e", none}, {"e5", none},
-      {"1e+-5", none}, {"1e1234567890", none}, {"1e0005", real}, {"T", none}, {"1*5", none}, {"1/", none},
-      {"(1", none}, {"'1'", none}, {"1\r", none}, {"3.4028234E38", none}, {"1E-45", none},
-      // Plain decimals of the word path: the point anywhere in the first
-      // eight digits, up to sixteen digits, short exponents.
-      {"0.08800807", real}, {"-0.0002572031", real}, {"1234567.8", real}, {"12345678.9", real},
-      {"0.123456789012345", real}, {"0.1234567890123456", real}, {"0.12345678901234567", none},
-      {"9007199.254740991", real}, {"9007199.254740992", none}, {"-2.98548e-05", real}, {"5.5e+7", real},
-      {"5.5E7", real}, {"1.5e022", real}, {"1.5e23", real}, {"1.5e24", none}, {"7.e1", real}, {".5e-1", real}, {".e1", none},
-      {"1.5e+", none}, {"1.5e-+1", none}, {"-9.433050e+03", real}, {"9.43305E+03", real},
-  };
-  for (const Case& c : cases) EXPECT_EQ(check_text(c.text), c.usable) << c.text;
-}
-
-// Random mantissas of 1 to 19 digits, a point anywhere, exponents near the
-// limits of the path, both letters and every sign.
-TEST(PlainNumber, RandomTextsAgreeWithTheExactConversion) {
-  std::mt19937_64 random(20240613);
-  int usable = 0;
-  const int count = 200000;
-  for (int i = 0; i < count; ++i) {
-    std::string digits;
-    int length = 1 + static_cast<int>(random() % 19);
-    for (int d = 0; d < length; ++d) digits += static_cast<char>('0' + random() % 10);
-    std::string text;
-    if (random() % 3 == 0) text += random() % 2 ? '-' : '+';
-    int point = static_cast<int>(random() % static_cast<std::uint64_t>(length + 2)) - 1;
-    for (int d = 0; d < length; ++d) {
-      if (d == point) text += '.';
-      text += digits[static_cast<std::size_t>(d)];
-    }
-    if (point == length) text += '.';
-    if (random() % 2) {
-      text += random() % 2 ? 'E' : 'e';
-      int exponent = static_cast<int>(random() % 61) - 30;
-      if (exponent < 0) {
-        text += '-';
-      } else if (random() % 2) {
-        text += '+';
-      }
-      if (random() % 4 == 0) text += '0';
-      text += std::to_string(std::abs(exponent));
-    }
-    if (check_text(text) & usable_as_real) ++usable;
-  }
-  EXPECT_GT(usable, count / 3);
-}
-
-// The point halfway between a random 4-byte real of binary exponent
-// lowest .. lowest + span - 1 and the next one up (exact as an 8-byte real).
-double random_halfway(std::mt19937& random, int lowest, int span) {
-  float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
-                         static_cast<int>(random() % static_cast<unsigned>(span)) + lowest);
-  float high = std::nextafter(low, INFINITY);
-  return (static_cast<double>(low) + static_cast<double>(high)) / 2;
-}
-
-// The text mantissa + exponent, and the texts one unit of the mantissa's
-// last digit either way, checked; how many of them the path could use.
-int check_with_neighbours(const std::string& mantissa, const std::string& exponent) {
-  int usable = (check_text(mantissa + exponent) & usable_as_real) != 0 ? 1 : 0;
-  for (int step : {-1, 1}) {
-    std::string m = mantissa;
-    std::size_t last = m.size() - 1;
-    int d = m[last] - '0' + step;
-    if (d < 0 || d > 9) continue;
-    m[last] = static_cast<char>('0' + d);
-    if (check_text(m + exponent) & usable_as_real) ++usable;
-  }
-  return usable;
-}
-
-// Texts on both sides of the points halfway between neighbouring 4-byte
-// reals, written with 7 to 17 digits: the last digit decides the rounding.
-TEST(PlainNumber, TextsNearHalfwayPointsRoundAsTheExactConversion) {
-  std::mt19937 random(77);
-  int usable = 0;
-  for (int i = 0; i < 20000; ++i) {
-    const double halfway = random_halfway(random, -70, 190);
-    for (int digits = 7; digits <= 17; ++digits) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.*e", digits - 1, halfway);
-      const std::string t = text;
-      usable += check_with_neighbours(t.substr(0, t.find('e')), t.substr(t.find('e')));
-    }
-  }
-  EXPECT_GT(usable, 100000);
-}
-
-// The same halfway points written without an exponent, with 7 to 17
-// significant digits, and with the point anywhere in the first nine places.
-TEST(PlainNumber, PlainDecimalsNearHalfwayPointsRoundAsTheExactConversion) {
-  std::mt19937 random(78);
-  int usable = 0;
-  for (int i = 0; i < 20000; ++i) {
-    const double halfway = random_halfway(random, -25, 50);
-    int magnitude = static_cast<int>(std::floor(std::log10(halfway)));
-    for (int digits = 7; digits <= 17; ++digits) {
-      int fraction = digits - 1 - magnitude;
-      if (fraction < 0 || fraction > 30) continue;
-      char text[80];
-      std::snprintf(text, sizeof text, "%.*f", fraction, halfway);
-      usable += check_with_neighbours(text, "");
-    }
-  }
-  EXPECT_GT(usable, 50000);
-}
-
-// Mantissas at the path's limit, 2^53 - 1, and scales at its limit, +-22.
-TEST(PlainNumber, ScalesAndMantissasAtTheLimit) {
-  std::mt19937_64 random(5);
-  for (int i = 0; i < 20000; ++i) {
-    std::uint64_t mantissa = (std::uint64_t{1} << 53) - 1 - random() % 1000000;
-    if (i % 2) mantissa = random() % 100000 + 1;
-    for (int scale : {-23, -22, -21, 21, 22, 23}) {
-      std::string text = std::to_string(mantissa) + "e" + std::to_string(scale);
-      float exact = 0.0f;
-      cvt_text_to_ieee_s(text.data(), static_cast<std::int32_t>(text.size()), &exact);
-      float fast = 0.0f;
-      if (record_values::scale_to_float(mantissa, scale, &fast)) {
-        EXPECT_LE(std::abs(scale), 22);
-        EXPECT_EQ(bits_of(fast), bits_of(exact)) << text;
-      } else {
-        EXPECT_TRUE(std::abs(scale) > 22 || fast == 0.0f) << text;
-      }
-      check_text(text);
-    }
-  }
 }
 
 // ---- Random records through a unit, on both paths ----
@@ -317,8 +99,9 @@ std::string random_file(std::mt19937& random) {
 }
 
 // What a sequence of statements saw: each statement's status and the bits of
-// its items (initial values where unchanged).
-std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t seed) {
+// its elements (initial values where unchanged). as_arrays: each run of
+// elements of one type is passed as one item; otherwise one item each.
+std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t seed, bool as_arrays = false) {
   std::vector<std::uint64_t> trace;
   EXPECT_EQ(open_unit(1, path), 0);
   std::mt19937 random(seed);
@@ -328,22 +111,20 @@ std::vector<std::uint64_t> read_through(const std::string& path, std::uint32_t s
     std::vector<float> reals(static_cast<std::size_t>(count), 777.25f);
     std::string kinds;
     for (int i = 0; i < count; ++i) kinds += random() % 3 == 0 ? 'i' : 'r';
-    StatementContext context{};
-    IoStatus status = 0;
-    int at = count;
-    if (count == 0) status = for_read_seq_lis(&context, 1, branch_err | branch_end, nullptr);
-    for (int i = 0; i < count; ++i) {
-      std::size_t k = static_cast<std::size_t>(i);
-      ValueItem item = kinds[k] == 'i' ? integer_item(&integers[k], i == count - 1)
-                                       : real_item(&reals[k], i == count - 1);
-      status = i == 0 ? for_read_seq_lis(&context, 1, branch_err | branch_end, &item)
-                      : for_read_seq_lis_xmit(&context, &item);
-      if (status != 0) {
-        at = i;
-        break;
-      }
+    std::vector<ValueItem> items;
+    for (int i = 0; i < count;) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      int run = 1;
+      while (as_arrays && i + run < count && kinds[k + static_cast<std::size_t>(run)] == kinds[k]) ++run;
+      const auto n = static_cast<std::uint32_t>(run);
+      items.push_back(kinds[k] == 'i' ? integer_items(&integers[k], n) : real_items(&reals[k], n));
+      i += run;
     }
-    trace.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(status)) * 1000 + static_cast<std::uint64_t>(at));
+    if (!items.empty()) items.back().last = true;
+    StatementContext context{};
+    IoStatus status = for_read_seq_lis(&context, 1, branch_err | branch_end, items.empty() ? nullptr : &items[0]);
+    for (std::size_t k = 1; k < items.size() && status == 0; ++k) status = for_read_seq_lis_xmit(&context, &items[k]);
+    trace.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(status)));
     for (int i = 0; i < count; ++i) {
       std::size_t k = static_cast<std::size_t>(i);
       trace.push_back(kinds[k] == 'i' ? static_cast<std::uint32_t>(integers[k]) : bits_of(reals[k]));
@@ -364,7 +145,6 @@ class BothPaths : public UnitTest {
 
 TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
   std::mt19937 random(1306);
-  const std::uint64_t taken_before = record_values::short_path_values_taken();
   for (int file = 0; file < 400; ++file) {
     std::string content = random_file(random);
     SCOPED_TRACE(::testing::Message() << "file " << file << ": '" << content.substr(0, 200) << "'");
@@ -374,11 +154,9 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
     record_values::set_general_path_only(true);
     std::vector<std::uint64_t> general = read_through(path, seed);
     record_values::set_general_path_only(false);
-    std::vector<std::uint64_t> short_path = read_through(path, seed);
-    ASSERT_EQ(short_path, general);
+    ASSERT_EQ(read_through(path, seed), general);
+    ASSERT_EQ(read_through(path, seed, true), general);
   }
-  // The comparison means something only when the path took many items.
-  EXPECT_GT(record_values::short_path_values_taken() - taken_before, 10000u);
 }
 
 TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
@@ -403,6 +181,273 @@ TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
     std::vector<std::uint64_t> general = read_through(path, seed);
     record_values::set_general_path_only(false);
     ASSERT_EQ(read_through(path, seed), general) << content;
+    ASSERT_EQ(read_through(path, seed, true), general) << content;
+  }
+}
+
+// ---- Array items: an item standing for consecutive elements ----
+
+constexpr std::uint32_t unchanged = 0xDEADBEEFu;
+
+// Five elements read from a file, as one item of five and as five items;
+// the elements' bits (unchanged where no value came) and the status.
+struct ArrayCase {
+  const char* file;
+  bool real;
+  IoStatus status;
+  std::uint32_t elements[5];
+};
+
+std::vector<std::uint32_t> read_five(const std::string& path, bool real, bool as_array, IoStatus* status) {
+  std::uint32_t storage[5];
+  for (std::uint32_t& e : storage) e = unchanged;
+  EXPECT_EQ(open_unit(1, path), 0);
+  StatementContext context{};
+  auto* integers = reinterpret_cast<std::int32_t*>(storage);
+  auto* reals = reinterpret_cast<float*>(storage);
+  if (as_array) {
+    ValueItem item = real ? real_items(reals, 5, true) : integer_items(integers, 5, true);
+    *status = for_read_seq_lis(&context, 1, branch_err | branch_end, &item);
+  } else {
+    *status = 0;
+    for (int k = 0; k < 5 && *status == 0; ++k) {
+      ValueItem item = real ? real_item(&reals[k], k == 4) : integer_item(&integers[k], k == 4);
+      *status = k == 0 ? for_read_seq_lis(&context, 1, branch_err | branch_end, &item)
+                       : for_read_seq_lis_xmit(&context, &item);
+    }
+  }
+  close_unit(1);
+  return std::vector<std::uint32_t>(storage, storage + 5);
+}
+
+constexpr std::uint32_t f(float value) { return std::bit_cast<std::uint32_t>(value); }
+constexpr std::uint32_t i(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+TEST_F(BothPaths, AnArrayItemReadsAsItsElementsOneByOne) {
+  const ArrayCase cases[] = {
+      {"1 2 3 4 5\n", false, 0, {i(1), i(2), i(3), i(4), i(5)}},
+      {"1.5\t-2.5\t3\n4e1\t5E-1\n", true, 0, {f(1.5f), f(-2.5f), f(3.0f), f(40.0f), f(0.5f)}},
+      {"1 , 2 ,3, 4 ,5\n", false, 0, {i(1), i(2), i(3), i(4), i(5)}},
+      // Null values leave their elements unchanged.
+      {"1,,3\n,5\n6\n", false, 0, {i(1), unchanged, i(3), i(5), i(6)}},
+      {"1,\n,3,,5\n", false, 0, {i(1), unchanged, i(3), unchanged, i(5)}},
+      {",2,3,4,5\n", true, 0, {unchanged, f(2.0f), f(3.0f), f(4.0f), f(5.0f)}},
+      // Repeat forms, a slash, logical values and pairs, among plain numbers.
+      {"1 2*7 4\n", false, -1, {i(1), i(7), i(7), i(4), unchanged}},
+      {"9 3* 4 5\n", true, 0, {f(9.0f), unchanged, unchanged, unchanged, f(4.0f)}},
+      {"1 2 / 9\n", false, 0, {i(1), i(2), unchanged, unchanged, unchanged}},
+      {"1 T (1.5,2.5) .false. 5\n", true, 0, {f(1.0f), f(-1.0f), f(1.5f), f(0.0f), f(5.0f)}},
+      // Numbers the record path leaves to the general one, and on again.
+      {"12.7 1.5D1 +007 -2147483648 -0\n", false, 0, {i(12), i(15), i(7), i(-2147483647 - 1), i(0)}},
+      {"15-1 2147483648 3 1.5e3 2\n", false, 64, {0, 0, i(3), i(1500), i(2)}},
+      {"1.5D1 15-1 1e39 4 5\n", true, 64, {f(15.0f), f(1.5f), 0, f(4.0f), f(5.0f)}},
+      {"1 2 3\n", false, -1, {i(1), i(2), i(3), unchanged, unchanged}},
+      {"1 2 x 4 5\n", false, 59, {i(1), i(2), unchanged, unchanged, unchanged}},
+  };
+  for (const ArrayCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir.file("five.raw");
+    write_file(path, c.file);
+    IoStatus array_status = 0;
+    IoStatus single_status = 0;
+    const std::vector<std::uint32_t> as_array = read_five(path, c.real, true, &array_status);
+    record_values::set_general_path_only(true);
+    const std::vector<std::uint32_t> one_by_one = read_five(path, c.real, false, &single_status);
+    record_values::set_general_path_only(false);
+    EXPECT_EQ(array_status, c.status);
+    EXPECT_EQ(single_status, c.status);
+    EXPECT_EQ(as_array, one_by_one);
+    // A failed conversion leaves its element undefined: 0 in the table, not
+    // compared.
+    for (std::size_t k = 0; k < 5; ++k) {
+      if (c.elements[k] != 0 || c.status == 0) {
+        EXPECT_EQ(as_array[k], c.elements[k]) << k;
+      }
+    }
+  }
+}
+
+// Texts around the widths the record path reads at once (sixteen bytes of
+// a mantissa, the E edit's form of twelve) and the forms near them: each
+// read with the values after it as five reals and as five integers, on the
+// record path and on the general one.
+TEST_F(BothPaths, TextsOfEveryWidthNearTheRecordPathsLimitsReadAlike) {
+  const char* const texts[] = {
+      "1.234567E+05", "-1.234567e-05", "+9.999999E+99", "1.234567E+100", "1.234567E+0", "1.234567E-",
+      "1.234567D+05", "1.234567Q-05", "1.234567E,05", "1.234567E 05", "1.2345678E+05", "12.34567E+05",
+      "1.234567E+05x", "1.234567E+05.5", "1.234567+05", "1.5-3", "0.000000E+00", "-0.000000E+00",
+      "123456789012345", "1234567890123456", "12345678901234567", "0.23456789012345", "0.234567890123456",
+      "1234567.89012345", "123456789012345.", ".123456789012345", ".1234567890123456", "1.", ".5", ".",
+      "-.", "+5", "5.E3", "5.e", "5e", "00000000000000001", "000000000000000012", "2147483647",
+      "2147483648", "-2147483648", "16777217", "1.5.5", "9999999999999999", "1.e+7,"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const std::string path = dir.file("widths.raw");
+    write_file(path, std::string(text) + " 2\n3,4\n5 6\n");
+    for (bool real : {true, false}) {
+      IoStatus record_status = 0;
+      IoStatus general_status = 0;
+      const std::vector<std::uint32_t> record = read_five(path, real, true, &record_status);
+      record_values::set_general_path_only(true);
+      const std::vector<std::uint32_t> general = read_five(path, real, false, &general_status);
+      record_values::set_general_path_only(false);
+      EXPECT_EQ(record_status, general_status) << real;
+      if (general_status == 0) {
+        EXPECT_EQ(record, general) << real;
+      }
+    }
+  }
+}
+
+// ---- Exactness of values read through a unit ----
+
+// One kind of text: a text, and the text the C library's correctly rounded
+// conversion is given (the same digits, the 28th on as zeros).
+struct TextPair {
+  std::string text;
+  std::string reference;
+};
+
+// The digits of a printed "d.ddd...e+x" as "ddd...e(x-decimals)", with the
+// digits from the 28th on as zeros in the reference.
+TextPair cut_pair(const std::string& text) {
+  std::string digits;
+  std::size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) e = text.size();
+  for (std::size_t k = 0; k < e; ++k)
+    if (text[k] >= '0' && text[k] <= '9') digits += text[k];
+  std::size_t first = digits.find_first_not_of('0');
+  for (std::size_t k = first == std::string::npos ? 0 : first + 27; k < digits.size(); ++k) digits[k] = '0';
+  const std::size_t point = text.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(e - point - 1);
+  const int exponent = (e == text.size() ? 0 : std::atoi(text.c_str() + e + 1)) - decimals;
+  return TextPair{text, (text[0] == '-' ? "-" : "") + digits + "e" + std::to_string(exponent)};
+}
+
+double random_halfway(std::mt19937_64& random, int lowest, int span) {
+  const float low = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) / 8388608.0f,
+                               static_cast<int>(random() % static_cast<unsigned>(span)) + lowest);
+  return (static_cast<double>(low) + static_cast<double>(std::nextafter(low, INFINITY))) / 2;
+}
+
+// The last digit of a text moved by step (-1, 0 or 1) where it stays a digit.
+std::string nudged(std::string text, int step) {
+  std::size_t last = text.find_first_of("eE");
+  if (last == std::string::npos) last = text.size();
+  --last;
+  if (text[last] == '.') --last;
+  const int d = text[last] - '0' + step;
+  if (d >= 0 && d <= 9) text[last] = static_cast<char>('0' + d);
+  return text;
+}
+
+std::string printed(const char* format, double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string printed(const char* format, int precision, double value) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, precision, value);
+  return text;
+}
+
+// A halfway point in exponent form with fewest to fewest + spread - 1
+// digits, perhaps moved by one in its last digit.
+std::string halfway_text(std::mt19937_64& r, int fewest, int spread) {
+  const double h = random_halfway(r, -60, 180);
+  return nudged(printed("%.*e", fewest - 1 + static_cast<int>(r() % static_cast<unsigned>(spread)), h),
+                static_cast<int>(r() % 3) - 1);
+}
+
+using TextMaker = std::string (*)(std::mt19937_64&);
+
+struct TextKind {
+  const char* name;
+  TextMaker make;
+};
+
+const TextKind text_kinds[] = {
+    // Halfway points between neighbouring 4-byte reals and the texts just
+    // beside them, with 7 to 17 digits: the last digit decides.
+    {"halfway, exponent form", [](std::mt19937_64& r) { return halfway_text(r, 7, 11); }},
+    {"halfway, plain decimal",
+     [](std::mt19937_64& r) {
+       const double h = random_halfway(r, -20, 45);
+       const int magnitude = static_cast<int>(std::floor(std::log10(h)));
+       const int fraction = std::max(0, 6 + static_cast<int>(r() % 11) - magnitude);
+       return nudged(printed("%.*f", fraction, h), static_cast<int>(r() % 3) - 1);
+     }},
+    // Around the 27-digit cut: 24 to 40 digits of a halfway point, so that
+    // digits past the 27th would change the rounding if they counted.
+    {"the 27-digit cut", [](std::mt19937_64& r) { return halfway_text(r, 24, 17); }},
+    // The limits of the one exact operation: digits about 2^24 and 2^53,
+    // powers of ten about 10^10 and 10^22, either way.
+    {"limits of the exact operation",
+     [](std::mt19937_64& r) {
+       const std::uint64_t bases[] = {std::uint64_t{1} << 24, std::uint64_t{1} << 53, 9999999, 99999999};
+       const std::uint64_t digits = bases[r() % 4] + r() % 5 - 2;
+       // 10^q about 10^10 or 10^22 either way; no more than 10^22 above
+       // 2^53, beyond which the value is too large.
+       const int limit = r() % 2 ? 10 : 22;
+       const int q = (r() % 2 ? 1 : -1) * (limit + static_cast<int>(r() % 5) - (digits > 99999999 ? 4 : 2));
+       return std::to_string(digits) + (r() % 2 ? "e" : "E") + std::to_string(q);
+     }},
+    // Exact ties: an odd 25-bit number times a power of two, written out.
+    {"exact ties",
+     [](std::mt19937_64& r) {
+       const std::uint64_t odd = ((std::uint64_t{1} << 24) | (r() & 0xFFFFFFu)) | 1;
+       const int twos = static_cast<int>(r() % 40) - 20;
+       return printed("%.30g", std::ldexp(static_cast<double>(odd), twos));
+     }},
+    // Integers given for reals, and the E and F layouts of raw data files.
+    {"integers",
+     [](std::mt19937_64& r) { return std::to_string(static_cast<std::int64_t>(r() % 2000000000000ull) - 1000000000000ll); }},
+    {"E and F layouts",
+     [](std::mt19937_64& r) {
+       const double x = (static_cast<double>(r() >> 11) / 9007199254740992.0 - 0.5) * 2e4;
+       return printed(r() % 2 ? "%.6E" : "%.3f", x);
+     }},
+};
+
+TEST_F(BothPaths, ValuesReadThroughAUnitAreTheNearestRealsOfTheirTexts) {
+  const char* const separators[] = {" ", "\t", " , ", ",", "   ", "\n"};
+  for (const TextKind& kind : text_kinds) {
+    SCOPED_TRACE(kind.name);
+    std::mt19937_64 random(std::hash<std::string>{}(kind.name) & 0xFFFF);
+    constexpr int rows = 2000;
+    std::vector<TextPair> texts;
+    std::string content;
+    for (int row = 0; row < rows; ++row) {
+      for (int k = 0; k < 5; ++k) {
+        std::string text = kind.make(random);
+        if (random() % 3 == 0 && text[0] != '-') text = "-" + text;
+        texts.push_back(cut_pair(text));
+        content += text;
+        content += k == 4 ? "\n" : separators[random() % 6];
+      }
+    }
+    const std::string path = dir.file("exact.raw");
+    write_file(path, content);
+    ASSERT_EQ(open_unit(1, path), 0);
+    int mismatches = 0;
+    for (int row = 0; row < rows && mismatches < 10; ++row) {
+      float values[5];
+      ValueItem item = real_items(values, 5, true);
+      StatementContext context{};
+      ASSERT_EQ(for_read_seq_lis(&context, 1, branch_err | branch_end, &item), 0);
+      for (int k = 0; k < 5; ++k) {
+        const TextPair& t = texts[static_cast<std::size_t>(row * 5 + k)];
+        const float expected = std::strtof(t.reference.c_str(), nullptr);
+        if (bits_of(values[k]) != bits_of(expected)) {
+          ++mismatches;
+          ADD_FAILURE() << "'" << t.text << "' read as " << std::hexfloat << values[k] << ", nearest "
+                        << expected << " (" << t.reference << ")";
+        }
+      }
+    }
+    close_unit(1);
   }
 }
 

@@ -45,42 +45,52 @@ void store_integer(const ValueItem* item, std::int32_t value) {
 
 void store_real(const ValueItem* item, float value) { std::memcpy(item->address, &value, sizeof value); }
 
-// Kept out of line, so that the short path below saves and restores few
-// registers.
-[[gnu::noinline]] IoStatus transfer_general(FreeReadState* state, const ValueItem* item) {
-  if ((state->conditions & cond_slash_seen) == 0) {
-    if (state->repeat_left > 0) {
-      --state->repeat_left;
-    } else {
-      DiagnosticCode code = next_value(state);
-      if (code != 0) return end_with(state, code);
-    }
-    // After a slash the item stays unchanged, also when the slash came with a
-    // repeat form.
-    if ((state->conditions & cond_slash_seen) == 0) {
-      DiagnosticCode failure = convert_item(state, item);
-      if (failure != 0) state->failure = failure;
-      if ((state->conditions & (cond_pair_open | cond_numeric_text)) == (cond_pair_open | cond_numeric_text) &&
-          item->type == ValueType::real4) {
-        DiagnosticCode code = swallow_imaginary_part(state);
-        if (code != 0) return end_with(state, code);
-      }
-    }
+// One element by the general path: 0, or the status of a condition that
+// ends the statement at once.
+IoStatus transfer_general(FreeReadState* state, const ValueItem* item) {
+  if ((state->conditions & cond_slash_seen) != 0) return 0;
+  if (state->repeat_left > 0) {
+    --state->repeat_left;
+  } else {
+    DiagnosticCode code = next_value(state);
+    if (code != 0) return end_with(state, code);
   }
-  if (item->last) return end_statement(state);
+  // After a slash the item stays unchanged, also when the slash came with a
+  // repeat form.
+  if ((state->conditions & cond_slash_seen) != 0) return 0;
+  DiagnosticCode failure = convert_item(state, item);
+  if (failure != 0) state->failure = failure;
+  if ((state->conditions & (cond_pair_open | cond_numeric_text)) == (cond_pair_open | cond_numeric_text) &&
+      item->type == ValueType::real4) {
+    DiagnosticCode code = swallow_imaginary_part(state);
+    if (code != 0) return end_with(state, code);
+  }
   return 0;
 }
 
+// The elements of an item in order: by the record path while it takes them
+// (most values of a raw data file are plain numbers), the one it cannot take
+// by the general path, and on.
 IoStatus transfer(FreeReadState* state, const ValueItem* item) {
-  // Most items of a raw data file are plain numbers: the short path takes
-  // them at the column.
-  if (state->repeat_left == 0 && (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
-    DiagnosticCode code;  // set when the value fails
-    record_values::Taken taken = record_values::take_value(state, item, &code);
-    if (taken == record_values::Taken::yes) return item->last ? end_statement(state) : 0;
-    if (taken == record_values::Taken::failed) return end_with(state, code);
+  char* address = static_cast<char*>(item->address);
+  char* const end = address + 4 * (item->type == ValueType::character ? 1 : item->count);
+  while (address != end) {
+    if (item->type != ValueType::character && state->repeat_left == 0 &&
+        (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
+      DiagnosticCode code;  // set when the record layer fails
+      record_values::Taken taken;
+      while ((taken = record_values::take_value(state, item->type, address, &code)) == record_values::Taken::yes) {
+        address += 4;
+        if (address == end) return item->last ? end_statement(state) : 0;
+      }
+      if (taken == record_values::Taken::failed) return end_with(state, code);
+    }
+    const ValueItem element{item->type, false, item->length, address, 1};
+    const IoStatus status = transfer_general(state, &element);
+    if (status != 0) return status;
+    address += 4;
   }
-  return transfer_general(state, item);
+  return item->last ? end_statement(state) : 0;
 }
 
 // Truncation toward zero of a number written with a point or an exponent.

@@ -1,9 +1,11 @@
 #pragma once
 // The character classes and blank skipping that the free-format scanner and
-// its short path for reals share.
+// its record path for plain numbers share.
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "numeric_text/digit_words.hpp"
 
 namespace free_format {
 
@@ -48,11 +50,7 @@ inline std::uint8_t class_of(char c) { return char_table.of[static_cast<unsigned
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// High bit of each byte of word that is not zero; exact, no carry between bytes.
-inline std::uint64_t nonzero_bytes(std::uint64_t word) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  return (((word & low7) + low7) | word) & ~low7;
-}
+using numeric_text::nonzero_bytes;
 
 // The first character in [p, end) that is neither blank nor tab, or end.
 // Eight characters at a time: a byte is "other" when it differs from both ' '

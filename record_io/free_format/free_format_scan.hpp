@@ -1,6 +1,6 @@
 #pragma once
 // The steps of one free-format value, shared by the read statements, the
-// general scanner and the short path.
+// general scanner and the record path.
 #include "record_io/free_format/free_read_state.hpp"
 #include "record_io/value_item.hpp"
 

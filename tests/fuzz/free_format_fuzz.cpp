@@ -140,11 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(path, body, body_size);
   const Outcome as_given = run_statements(plan, path);
 
-  // The short path gives every value, status and end as the general path.
+  // The record path gives every value, status and end as the general path.
   record_values::set_general_path_only(true);
   const Outcome generally = run_statements(plan, path);
   record_values::set_general_path_only(false);
-  if (!(generally == as_given)) fuzz::finding("the short path and the general path read differently");
+  if (!(generally == as_given)) fuzz::finding("the record path and the general path read differently");
 
   // Lines ended by CR LF read as the same records.
   std::vector<std::uint8_t> crlf;

@@ -99,16 +99,16 @@ inline bool e_edit_parts(const unsigned char* p, std::uint32_t* mantissa, std::u
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // E folded into e by its 0x20 bit; each byte's distance above what its
   // place holds at the least, unsigned, so that a byte below it lies far
-  // above: the digits' values, 0 at the point and the letter, 0 for + or 1
-  // for a comma or 2 for - at the sign.
+  // above: the digits' values, 0 at the point and the letter. At the sign,
+  // + and - lie 0 and 2 above +, and the 2 is dropped (a comma, between
+  // them, stays 1). After the text, a digit lies 246 to 255 above the byte
+  // after 9, every other byte below that.
   const __m128i folded = _mm_or_si128(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0));
-  const __m128i above =
-      _mm_sub_epi8(folded, _mm_setr_epi8('0', '.', '0', '0', '0', '0', '0', '0', 'e', '+', '0', '0', '0', 0, 0, 0));
-  const __m128i most = _mm_setr_epi8(9, 0, 9, 9, 9, 9, 9, 9, 0, 2, 9, 9, -1, -1, -1, -1);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, most), above)) != 0xFFFF || p[9] == ',' ||
-      static_cast<unsigned char>(p[12] - '0') <= 9) {
-    return false;
-  }
+  const __m128i above = _mm_and_si128(
+      _mm_sub_epi8(folded, _mm_setr_epi8('0', '.', '0', '0', '0', '0', '0', '0', 'e', '+', '0', '0', '9' + 1, 0, 0, 0)),
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, ~2, -1, -1, -1, -1, -1, -1));
+  const __m128i most = _mm_setr_epi8(9, 0, 9, 9, 9, 9, 9, 9, 0, 0, 9, 9, -11, -1, -1, -1);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, most), above)) != 0xFFFF) return false;
   // Pairs of bytes as ten times the first plus the second: 10 d (the point
   // is 0), dd, dd, dd, the sign's distance, the exponent's dd and the bytes
   // after the text; then d.dd and dddd by a multiply-add, then the mantissa;

@@ -78,11 +78,8 @@ IoStatus transfer(FreeReadState* state, const ValueItem* item) {
     if (item->type != ValueType::character && state->repeat_left == 0 &&
         (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
       DiagnosticCode code;  // set when the record layer fails
-      record_values::Taken taken;
-      while ((taken = record_values::take_value(state, item->type, address, &code)) == record_values::Taken::yes) {
-        address += 4;
-        if (address == end) return item->last ? end_statement(state) : 0;
-      }
+      const record_values::Taken taken = record_values::take_values(state, item->type, &address, end, &code);
+      if (taken == record_values::Taken::yes) break;
       if (taken == record_values::Taken::failed) return end_with(state, code);
     }
     const ValueItem element{item->type, false, item->length, address, 1};

@@ -44,55 +44,88 @@ inline const char* after_blanks(const char* p, const char* end) {
   return free_format::first_non_blank(const_cast<char*>(p), end);
 }
 
-}  // namespace
-
-Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticCode* code) {
-  if (general_only) return Taken::no;
-  LogicalUnit* const unit = state->unit;
-  const char* end = unit->record_end;
-  const char* p = after_blanks(unit->column, end);
-  if (p == end) {
-    // Only blanks remain on the record: the next record with a value, as
-    // the general search reads it.
-    const DiagnosticCode failure = free_format::skip_blanks(state);
-    if (failure != 0) {
-      *code = failure;
-      return Taken::failed;
-    }
-    p = unit->column;
-    end = unit->record_end;
-  }
+// One element's value at p (after the previous value or at the record's
+// start), stored at target: where its text ends, or nullptr when the general
+// path takes it. The scan and the store are all of it; the caller keeps the
+// column.
+inline const char* take_one(ValueType type, const char* p, const char* end, bool value_ended, void* target) {
   if (*p == ',') {
     // A comma with no value before it, a second comma and a comma that ends
     // the record are null values or need the comma rule across records: the
     // general path takes them.
-    if (!state->value_ended) return Taken::no;
+    if (!value_ended) return nullptr;
     // Values are as often written "1,2" as "1, 2": the one byte first.
     p = p[1] == ' ' || p[1] == '\t' ? after_blanks(p + 1, end) : p + 1;
-    if (p == end || *p == ',') return Taken::no;
+    if (p == end || *p == ',') return nullptr;
   }
   DecimalText d;
   const auto* const text = reinterpret_cast<const unsigned char*>(p);
   const char* const after = reinterpret_cast<const char*>(numeric_text::scan_decimal<SingleFormat, false, true>(
       text, reinterpret_cast<const unsigned char*>(end), &d));
-  if (d.digits == 0 || !ends_number(after, end)) return Taken::no;
+  if (d.digits == 0 || !ends_number(after, end)) return nullptr;
   if (type == ValueType::real4) {
     const std::uint64_t bits = numeric_text::nearest_bits<SingleFormat>(d);
-    if (bits >= SingleFormat::infinity_bits) return Taken::no;
+    if (bits >= SingleFormat::infinity_bits) return nullptr;
     const std::uint32_t value = static_cast<std::uint32_t>(bits) | (d.negative ? SingleFormat::sign_bit : 0u);
     std::memcpy(target, &value, sizeof value);
   } else {
     // An integer's digits are head when there are at most 19.
     if (!d.integer_form || d.digits > 19 || d.head > (d.negative ? 2147483648u : 2147483647u)) {
-      return Taken::no;
+      return nullptr;
     }
     const auto magnitude = static_cast<std::uint32_t>(d.head);
     const std::uint32_t value = d.negative ? 0u - magnitude : magnitude;
     std::memcpy(target, &value, sizeof value);
   }
-  unit->column = const_cast<char*>(after);
-  state->value_ended = true;
-  return Taken::yes;
+  return after;
+}
+
+// The loop over an item's elements, with the column and the comma rule's
+// flag kept in registers and written back once, where the loop stops.
+inline Taken take_all(FreeReadState* state, ValueType type, char** address, char* elements_end,
+                      DiagnosticCode* code) {
+  LogicalUnit* const unit = state->unit;
+  const char* column = unit->column;
+  const char* end = unit->record_end;
+  bool value_ended = state->value_ended;
+  char* target = *address;
+  Taken taken = Taken::yes;
+  while (target != elements_end) {
+    const char* p = after_blanks(column, end);
+    if (p == end) {
+      // Only blanks remain on the record: the next record with a value, as
+      // the general search reads it.
+      unit->column = const_cast<char*>(column);
+      const DiagnosticCode failure = free_format::skip_blanks(state);
+      if (failure != 0) {
+        *code = failure;
+        taken = Taken::failed;
+        break;
+      }
+      p = unit->column;
+      column = p;
+      end = unit->record_end;
+    }
+    const char* const after = take_one(type, p, end, value_ended, target);
+    if (after == nullptr) {
+      taken = Taken::no;
+      break;
+    }
+    column = after;
+    value_ended = true;
+    target += 4;
+  }
+  if (taken != Taken::failed) unit->column = const_cast<char*>(column);
+  state->value_ended = value_ended;
+  *address = target;
+  return taken;
+}
+
+}  // namespace
+
+Taken take_values(FreeReadState* state, ValueType type, char** address, char* end, DiagnosticCode* code) {
+  if (general_only) return Taken::no;
+  return take_all(state, type, address, end, code);
 }
 
 #if QOR_TEST_HOOKS

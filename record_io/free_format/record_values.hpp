@@ -20,12 +20,13 @@ namespace record_values {
 
 enum class Taken : std::uint8_t { no, yes, failed };
 
-// One element's value (a 4-byte integer or real at target) by the record
-// path, from the unit's column: yes, stored; no: the general path takes the
-// element, from the same column, with nothing changed but records passed
-// over that held only blanks; failed: a failure of the record layer while
-// reading the next record (in *code), which ends the statement.
+// The elements of one item (4-byte integers or reals) by the record path,
+// from *address up to end, from the unit's column: *address is advanced past
+// those stored. yes: every element stored; no: the general path takes the
+// element at *address, from the unit's column, with nothing changed but
+// records passed over that held only blanks; failed: a failure of the record
+// layer while reading the next record (in *code), which ends the statement.
 // Call only when no repeat form, slash or pair is pending.
-Taken take_value(FreeReadState* state, ValueType type, void* target, DiagnosticCode* code);
+Taken take_values(FreeReadState* state, ValueType type, char** address, char* end, DiagnosticCode* code);
 
 }  // namespace record_values

@@ -1,6 +1,4 @@
 // The debugging switch before a severe diagnostic's line, and the end of the process after it.
-#include "platform/process.hpp"
-#include "platform/run_report_io.hpp"
 #include "platform/signals.hpp"
 #include "runtime_services/severe_end.hpp"
 #include "runtime_services/env_switch.hpp"
@@ -35,8 +33,7 @@ void for__finish_severe(DiagnosticCode code) {
   // Without a debugger the breakpoint is treated as handled: the entry
   // routine is left and the process ends with status 0.
   if (for_check_env_name("FOR__IS_DEBUGGER_PRESENT")) platform::debugger_break();
-  // After the termination handler: the line reports a times file that is
-  // complete.
-  for__write_run_report(platform::delivered_exit_status(code));
-  platform::exit_process(code);
+  // After the termination handler: the report's line tells of a times file
+  // that is complete.
+  for__end_process(code);
 }

@@ -43,6 +43,11 @@ void for__exit_handler() {
 [[noreturn]] void for_exit(std::uint32_t status) {
   if (!for__claim_process_end()) platform::park_thread();
   for__exit_handler();
+  for__end_process(status);
+}
+
+// Signal-safe.
+[[noreturn]] void for__end_process(std::uint32_t status) {
   for__write_run_report(platform::delivered_exit_status(status));
   platform::exit_process(status);
 }
@@ -53,13 +58,9 @@ void for__exit_handler() {
 
 [[noreturn]] void for_stop_core(const char*, std::size_t, std::uint32_t) {
   if (!for__claim_process_end()) platform::park_thread();
-  if (stop_in_progress.exchange(true)) {
-    for__write_run_report(0);
-    platform::exit_process(0);
-  }
+  if (stop_in_progress.exchange(true)) for__end_process(0);
   for__exit_handler();
-  for__write_run_report(0);
-  platform::exit_process(0);
+  for__end_process(0);
 }
 
 #if QOR_TEST_HOOKS

@@ -32,6 +32,10 @@ void for__exit_handler();
 // Runs the termination handler and ends the process with status.
 [[noreturn]] void for_exit(std::uint32_t status);
 
+// Ends the process with status, after the termination handler has run: the
+// run report's line first, with the status the parent will see. Signal-safe.
+[[noreturn]] void for__end_process(std::uint32_t status);
+
 // The end of the entry routine: the termination handler, then status 0.
 [[noreturn]] void for_rtl_finish_();
 

@@ -128,35 +128,65 @@ inline bool e_edit_parts(const unsigned char* p, std::uint32_t* mantissa, std::u
 #endif
 }
 
+// Sixteen bytes 0x0F, then sixteen zero bytes: the bytes at 16 - n keep the
+// digit values of the first n characters they are and-ed with.
+inline constexpr unsigned char first_digit_values_kept[32] = {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F,
+                                                              0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F};
+
+// 5^-k modulo 2^64, k = 0 to 15 (5 is odd, so it has an inverse): a
+// multiple of 5^k times it is the exact quotient.
+constexpr std::uint64_t inverse_of_five() {
+  std::uint64_t x = 5;  // right in 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) x *= 2 - 5 * x;
+  return x;
+}
+
+struct InversePowersOfFive {
+  std::uint64_t of[16];
+};
+
+constexpr InversePowersOfFive make_inverse_powers_of_five() {
+  InversePowersOfFive table{};
+  table.of[0] = 1;
+  for (int k = 1; k < 16; ++k) table.of[k] = table.of[k - 1] * inverse_of_five();
+  return table;
+}
+
+inline constexpr InversePowersOfFive inverse_powers_of_five = make_inverse_powers_of_five();
+static_assert(inverse_powers_of_five.of[15] * 30517578125ull == 1);  // 5^15
+
 // The value of the digits among the sixteen bytes at p, digits of them in
 // all (1 to 15), with one point at p[point] left out when point < 16: the
 // digits are p[0 .. point) and p[point + 1 ..]. Reads seventeen bytes at p;
-// no branch, as widths vary from value to value. The first eight digits and
-// the rest are each moved to the top of eight bytes, where they read as
-// eight digits with zeros before them.
+// no branch, as widths vary from value to value.
 inline std::uint64_t sixteen_digits_value(const unsigned char* p, unsigned point, unsigned digits) {
-  const unsigned first = digits < 8 ? digits : 8;
-  const unsigned rest = digits - first;
 #if defined(__SSE2__)
-  // The bytes from the point on move down by one.
+  // The bytes from the point on move down by one, and only the digits' own
+  // bytes are kept: as sixteen digits, they read as the value times
+  // 10^(16 - digits), which 2^(16 - digits) and then the inverse of
+  // 5^(16 - digits) divide exactly. No shift by a varying count of bytes,
+  // which SSE2 does not have.
   const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes_kept + 16 - point));
   const __m128i merged = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
                                       _mm_andnot_si128(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1))));
-  const __m128i values = _mm_and_si128(merged, _mm_set1_epi8(0x0F));
-  // A shift by 64 (no digits after the eighth) clears the second half.
-  const __m128i head = _mm_sll_epi64(values, _mm_cvtsi32_si128(static_cast<int>(8 * (8 - first))));
-  const __m128i tail = _mm_sll_epi64(values, _mm_cvtsi32_si128(static_cast<int>(8 * (16 - digits))));
-  const __m128i both = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(tail), _mm_castsi128_pd(head)));
+  const __m128i values = _mm_and_si128(
+      merged, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_digit_values_kept + 16 - digits)));
   // Pairs as ten times the first plus the second, then fours and eights by
   // multiply-adds.
-  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(both, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-                                      _mm_srli_epi16(both, 8));
+  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(values, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                                      _mm_srli_epi16(values, 8));
   const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
   const auto first_value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
   const auto rest_value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-  return std::uint64_t{first_value} * integer_powers_of_ten[rest] + rest_value;
+  const std::uint64_t scaled = std::uint64_t{first_value} * 100000000u + rest_value;
+  const unsigned zeros = 16 - digits;
+  return (scaled >> zeros) * inverse_powers_of_five.of[zeros];
 #else
+  // The first eight digits and the rest are each moved to the top of eight
+  // bytes, where they read as eight digits with zeros before them.
+  const unsigned first = digits < 8 ? digits : 8;
+  const unsigned rest = digits - first;
   // The bytes from the point on move down by one.
   const std::uint64_t keep_low = load_word(first_bytes_kept + 16 - (point < 8 ? point : 8));
   const std::uint64_t keep_high = load_word(first_bytes_kept + 24 - (point < 8 ? 8 : point));

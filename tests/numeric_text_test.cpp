@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "numeric_text/digit_words.hpp"
 #include "numeric_text/numeric_text.hpp"
 #include "numeric_text/wide_multiply.hpp"
 
@@ -732,6 +733,35 @@ TEST(WideMultiply, BothFormsGiveTheFullProduct) {
     const std::uint64_t a = rng() >> (rng() % 64);
     const std::uint64_t b = rng() >> (rng() % 64);
     ASSERT_TRUE(check(a, b)) << a << " * " << b;
+  }
+}
+
+// The byte-parallel reading of a mantissa, against digits taken one at a
+// time: every count of digits it takes, every place of the point, and bytes
+// after the text that are digits too (as the next value's may be).
+TEST(DigitWords, SixteenDigitsValueReadsEveryWidthAndPoint) {
+  std::mt19937_64 rng(5);
+  for (unsigned digits = 1; digits <= 15; ++digits) {
+    for (unsigned point = 0; point <= digits; ++point) {
+      for (int trial = 0; trial < 200; ++trial) {
+        unsigned char text[48];
+        for (unsigned char& c : text) c = static_cast<unsigned char>('0' + rng() % 10);
+        if (trial % 4 == 0) text[0] = '9';  // the largest values
+        const bool has_point = point < digits || trial % 2 == 0;
+        std::uint64_t expected = 0;
+        for (unsigned i = 0, seen = 0; seen < digits; ++i) {
+          if (has_point && i == point) {
+            text[i] = '.';
+            continue;
+          }
+          expected = expected * 10 + (text[i] - '0');
+          ++seen;
+        }
+        ASSERT_EQ(numeric_text::sixteen_digits_value(text, has_point ? point : 16u, digits), expected)
+            << std::string(reinterpret_cast<const char*>(text), digits + 1) << " digits " << digits << " point "
+            << point;
+      }
+    }
   }
 }
 

@@ -98,14 +98,19 @@ Rounding round_by_pow5(std::uint64_t digits, int q) {
 // infinity_bits when it is too large; 0 for a zero and for too small.
 template <class Format>
 inline std::uint64_t nearest_bits(const DecimalText& d) {
+  if constexpr (Format::precision == 24) {
+    // The cheapest case first, by two tests alone: a value of at most 2^24
+    // digits with |q| at most 10 lies well inside the 4-byte range, with no
+    // tail digits (those come only after 19 digits), and a zero (head 0)
+    // gives 0 here too; a text whose exponent is too large to count has |q|
+    // beyond 9999.
+    if (d.head <= Format::max_exact_digits &&
+        static_cast<unsigned>(d.q + max_exact_float_power_of_ten) <= 2u * max_exact_float_power_of_ten) {
+      return float_operation_bits(d.head, d.q);
+    }
+  }
   if (d.kind != RealScan::number) return d.kind == RealScan::too_large ? Format::infinity_bits : 0;
   if (d.tail == 0) {
-    if constexpr (Format::precision == 24) {
-      if (d.head <= Format::max_exact_digits && d.q >= -max_exact_float_power_of_ten &&
-          d.q <= max_exact_float_power_of_ten) {
-        return float_operation_bits(d.head, d.q);
-      }
-    }
     if (double_operations_exact && d.head <= DoubleFormat::max_exact_digits && d.q >= -max_exact_double_power_of_ten &&
         d.q <= max_exact_double_power_of_ten) {
       const double value = double_operation(d.head, d.q);

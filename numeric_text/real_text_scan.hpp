@@ -21,7 +21,8 @@ struct DecimalText {
   std::uint64_t head;       // the first significant digits, at most 19
   std::uint32_t tail;       // the significant digits 20 to 27
   int tail_digits;          // significant digits 20 to 27 that are present
-  int q;                    // value = head * 10^q when tail is 0
+  int q;                    // value = head * 10^q when tail is 0; beyond +-9999 when the exponent is
+                            // too large to count
   int digits;               // the mantissa's digits, zeros first included; at most 1000 counted
   bool negative;
   bool integer_form;        // no point and no exponent part
@@ -235,6 +236,7 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
   }
   if (exponent_value > 9999) {
     out->kind = exponent < 0 ? RealScan::too_small : RealScan::too_large;
+    out->q = static_cast<int>(exponent);  // far outside any exact operation's reach
     return p;
   }
   // value = head * 10^q; the number as 0.d1d2... * 10^magnitude, where the

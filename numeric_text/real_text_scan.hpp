@@ -157,10 +157,14 @@ inline const unsigned char* scan_decimal(const unsigned char* p, const unsigned 
       }
     } else {
       const std::uint32_t other = non_digit_marks(p);
+      // The first non-digit, and if it is a point, the first after it: its
+      // mark taken out, without a branch (some values of a file have a
+      // point, some not).
       const auto whole = static_cast<unsigned>(std::countr_zero(other));
-      const bool has_point = p[whole] == '.' && whole < 16;
-      const unsigned fraction = has_point ? static_cast<unsigned>(std::countr_zero(other >> (whole + 1))) : 0u;
-      const unsigned length = whole + (has_point ? 1u : 0u) + fraction;
+      const std::uint32_t point_mark = p[whole] == '.' ? std::uint32_t{1} << whole : 0u;
+      const auto length = static_cast<unsigned>(std::countr_zero(other ^ point_mark));
+      const bool has_point = point_mark != 0;
+      const unsigned fraction = length - whole - (has_point ? 1u : 0u);
       if (length < 16 && length > (has_point ? 1u : 0u)) {
         digits = static_cast<std::ptrdiff_t>(whole + fraction);
         head = sixteen_digits_value(p, has_point ? whole : 16u, static_cast<unsigned>(digits));

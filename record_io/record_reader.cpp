@@ -5,13 +5,10 @@
 #include <cstring>
 
 #include "platform/files.hpp"
-#include "record_io/simd_digits.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/memory.hpp"
 
 namespace {
-
-constexpr char ctrl_z = 26;
 
 // Doubles the buffer, keeping its content; false when it cannot be had.
 bool grow_buffer(LogicalUnit* unit) {
@@ -28,19 +25,10 @@ bool grow_buffer(LogicalUnit* unit) {
   return true;
 }
 
-DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
-  // A CR just before the LF belongs to the line end, not to the record.
-  if (end > start && end[-1] == '\r') --end;
-  if (end - start == 1 && *start == ctrl_z) return end_of_file_code;
-  unit->column = start;
-  unit->record_end = end;
-  return 0;
-}
+}  // namespace
 
-// The next record when the read-ahead bytes hold no whole line: what is
-// left of them moves to the front and reads follow. Out of line, so that the
-// common case below saves and restores no registers.
-[[gnu::noinline]] DiagnosticCode get_su_by_reading(LogicalUnit* unit) {
+// What is left of the read-ahead bytes moves to the front and reads follow.
+DiagnosticCode for__get_su_by_reading(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;
   std::uint32_t count = unit->read_ahead_count;
   // The start of a line whose end has not been read yet moves to the front.
@@ -70,7 +58,7 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
       // record has, in place of bytes of earlier lines.
       buffer[count] = '\n';
       unit->read_ahead = buffer + count;
-      return make_current(unit, buffer, buffer + count);
+      return for__make_current(unit, buffer, buffer + count);
     }
     if (auto* counted = unit->bytes_read_into) {
       counted->store(counted->load(std::memory_order_relaxed) + got, std::memory_order_relaxed);
@@ -84,27 +72,15 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;
       unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - buffer);
-      return make_current(unit, buffer, lf);
+      return for__make_current(unit, buffer, lf);
     }
     // The buffer grows once it is full (at the top of the loop).
     unit->read_ahead_count = count;
   }
 }
 
-}  // namespace
-
 void for__count_bytes_read(std::int32_t unit_number, std::atomic<std::uint64_t>* counter) {
   if (unit_number < lowest_unit || unit_number > highest_unit) return;
   LogicalUnit* unit = unit_slot(unit_number).unit;
   if (unit != nullptr) unit->bytes_read_into = counter;
-}
-
-DiagnosticCode for__get_su(LogicalUnit* unit) {
-  char* const ahead = unit->read_ahead;
-  const std::uint32_t count = unit->read_ahead_count;
-  char* const lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
-  if (lf == nullptr) return get_su_by_reading(unit);
-  unit->read_ahead = lf + 1;
-  unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
-  return make_current(unit, ahead, lf);
 }

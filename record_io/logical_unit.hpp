@@ -3,7 +3,7 @@
 //
 // record_buffer, while reading:
 //
-//   record_buffer          column      record_end   read_ahead        read_ahead + read_ahead_count
+//   record_buffer          column      record_end   read_ahead                      read_ahead_end
 //   |  (consumed bytes)    |  current record   | LF |  later records, bytes read ahead   |  free room ...  |
 //                                                                                       buffer_capacity ^
 //
@@ -53,7 +53,7 @@ struct LogicalUnit {
   char* record_end;
   std::uint32_t high_water;
   char* read_ahead;
-  std::uint32_t read_ahead_count;
+  char* read_ahead_end;
   FormatCursor format_cursor;
   FreeReadState free_state;
 };

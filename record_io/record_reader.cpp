@@ -2,6 +2,7 @@
 // read-ahead buffer (see the diagram in logical_unit.hpp).
 #include "record_io/record_reader.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/files.hpp"
@@ -10,9 +11,11 @@
 
 namespace {
 
-// Doubles the buffer, keeping its content; false when it cannot be had.
+// Doubles the buffer, keeping its content (the bytes read ahead, at its
+// start); false when it cannot be had.
 bool grow_buffer(LogicalUnit* unit) {
   std::uint32_t capacity = unit->buffer_capacity;
+  const std::ptrdiff_t count = unit->read_ahead_end - unit->read_ahead;
   if (capacity > 0x7FFFFFFFu) return false;
   auto* larger = static_cast<char*>(
       for__realloc_vm(unit->record_buffer, std::size_t{capacity} * 2 + record_buffer_slack));
@@ -21,6 +24,7 @@ bool grow_buffer(LogicalUnit* unit) {
   std::memset(larger + capacity, 0, capacity + record_buffer_slack);
   unit->record_buffer = larger;
   unit->read_ahead = larger;
+  unit->read_ahead_end = larger + count;
   unit->buffer_capacity = capacity * 2;
   return true;
 }
@@ -30,12 +34,12 @@ bool grow_buffer(LogicalUnit* unit) {
 // What is left of the read-ahead bytes moves to the front and reads follow.
 DiagnosticCode for__get_su_by_reading(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;
-  std::uint32_t count = unit->read_ahead_count;
+  auto count = static_cast<std::uint32_t>(unit->read_ahead_end - ahead);
   // The start of a line whose end has not been read yet moves to the front.
   char* buffer = unit->record_buffer;
   if (count > 0 && ahead != buffer) std::memmove(buffer, ahead, count);
   unit->read_ahead = buffer;
-  unit->read_ahead_count = count;
+  unit->read_ahead_end = buffer + count;
 
   for (;;) {
     std::uint32_t room = unit->buffer_capacity - count;
@@ -51,13 +55,13 @@ DiagnosticCode for__get_su_by_reading(LogicalUnit* unit) {
       got = 0;
     }
     if (got == 0) {
-      unit->read_ahead_count = 0;
       if (count == 0) return end_of_file_code;
       // An unterminated last line is a record; the next read reports the end.
       // It gets a line end after it (in the free room or the slack), as every
       // record has, in place of bytes of earlier lines.
       buffer[count] = '\n';
       unit->read_ahead = buffer + count;
+      unit->read_ahead_end = buffer + count;
       return for__make_current(unit, buffer, buffer + count);
     }
     if (auto* counted = unit->bytes_read_into) {
@@ -69,13 +73,12 @@ DiagnosticCode for__get_su_by_reading(LogicalUnit* unit) {
     // pipe it is only the part written so far, and the line goes on.
     if (got < room && !unit->stream && buffer[count - 1] != '\n') buffer[count++] = '\n';
     char* lf = const_cast<char*>(simd_digits::find_line_feed(fresh, count - static_cast<std::uint32_t>(fresh - buffer)));
+    unit->read_ahead_end = buffer + count;
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;
-      unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - buffer);
       return for__make_current(unit, buffer, lf);
     }
     // The buffer grows once it is full (at the top of the loop).
-    unit->read_ahead_count = count;
   }
 }
 

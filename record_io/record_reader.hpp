@@ -33,11 +33,10 @@ DiagnosticCode for__get_su_by_reading(LogicalUnit* unit);
 // nearly always finds its line among the bytes read ahead.
 inline DiagnosticCode for__get_su(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;
-  const std::uint32_t count = unit->read_ahead_count;
+  const auto count = static_cast<std::uint32_t>(unit->read_ahead_end - ahead);
   char* const lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
   if (lf == nullptr) [[unlikely]] return for__get_su_by_reading(unit);
   unit->read_ahead = lf + 1;
-  unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
   return for__make_current(unit, ahead, lf);
 }
 

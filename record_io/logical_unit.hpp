@@ -35,8 +35,7 @@ inline constexpr std::uint32_t record_buffer_slack = 64;
 struct LogicalUnit {
   std::int32_t unit_number;
   bool connected;
-  bool err_branch;
-  bool end_branch;
+  std::uint8_t branches;     // the StatementBranch flags of the statement in progress
   bool read_only;
   bool disk_file;
   bool stream;               // a pipe or FIFO: a line ends only at LF or at the end of the file

@@ -52,18 +52,14 @@ inline DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t b
     found = for__new_unit_record(unit_number);
     if (found == nullptr) return severe_code(err_no_memory);
   }
-  found->err_branch = (branches & branch_err) != 0;
-  found->end_branch = (branches & branch_end) != 0;
+  found->branches = static_cast<std::uint8_t>(branches & (branch_err | branch_end));
   *unit = found;
   return 0;
 }
 
 inline void for__release_lun(std::int32_t unit_number) {
   UnitSlot& slot = unit_slot(unit_number);
-  if (slot.unit != nullptr) {
-    slot.unit->err_branch = false;
-    slot.unit->end_branch = false;
-  }
+  if (slot.unit != nullptr) slot.unit->branches = branch_none;
   slot.busy.store(false, std::memory_order_release);
 }
 

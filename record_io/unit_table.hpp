@@ -57,6 +57,8 @@ inline DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t b
   return 0;
 }
 
+// Clears the unit's busy flag and the branches of its statement: the end of
+// every statement.
 inline void for__release_lun(std::int32_t unit_number) {
   UnitSlot& slot = unit_slot(unit_number);
   if (slot.unit != nullptr) slot.unit->branches = branch_none;

@@ -132,8 +132,7 @@ IoStatus for_write_int_fmt(StatementContext* context, std::uint32_t branches, ch
   *record = LogicalUnit{};
   record->unit_number = internal_unit;
   record->connected = true;
-  record->err_branch = (branches & branch_err) != 0;
-  record->end_branch = (branches & branch_end) != 0;
+  record->branches = static_cast<std::uint8_t>(branches & (branch_err | branch_end));
   record->file_name = internal_file_name;
   record->handle = platform::no_handle;
   for__begin_format(record, program, true, true);

@@ -3,7 +3,7 @@
 //
 // record_buffer, while reading:
 //
-//   record_buffer          column      record_end   read_ahead        read_ahead + read_ahead_count
+//   record_buffer          column      record_end   read_ahead                      read_ahead_end
 //   |  (consumed bytes)    |  current record   | LF |  later records, bytes read ahead   |  free room ...  |
 //                                                                                       buffer_capacity ^
 //
@@ -35,8 +35,7 @@ inline constexpr std::uint32_t record_buffer_slack = 64;
 struct LogicalUnit {
   std::int32_t unit_number;
   bool connected;
-  bool err_branch;
-  bool end_branch;
+  std::uint8_t branches;     // the StatementBranch flags of the statement in progress
   bool read_only;
   bool disk_file;
   bool stream;               // a pipe or FIFO: a line ends only at LF or at the end of the file
@@ -53,7 +52,7 @@ struct LogicalUnit {
   char* record_end;
   std::uint32_t high_water;
   char* read_ahead;
-  std::uint32_t read_ahead_count;
+  char* read_ahead_end;
   FormatCursor format_cursor;
   FreeReadState free_state;
 };

@@ -2,20 +2,20 @@
 // read-ahead buffer (see the diagram in logical_unit.hpp).
 #include "record_io/record_reader.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/files.hpp"
-#include "record_io/simd_digits.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/memory.hpp"
 
 namespace {
 
-constexpr char ctrl_z = 26;
-
-// Doubles the buffer, keeping its content; false when it cannot be had.
+// Doubles the buffer, keeping its content (the bytes read ahead, at its
+// start); false when it cannot be had.
 bool grow_buffer(LogicalUnit* unit) {
   std::uint32_t capacity = unit->buffer_capacity;
+  const std::ptrdiff_t count = unit->read_ahead_end - unit->read_ahead;
   if (capacity > 0x7FFFFFFFu) return false;
   auto* larger = static_cast<char*>(
       for__realloc_vm(unit->record_buffer, std::size_t{capacity} * 2 + record_buffer_slack));
@@ -24,30 +24,22 @@ bool grow_buffer(LogicalUnit* unit) {
   std::memset(larger + capacity, 0, capacity + record_buffer_slack);
   unit->record_buffer = larger;
   unit->read_ahead = larger;
+  unit->read_ahead_end = larger + count;
   unit->buffer_capacity = capacity * 2;
   return true;
 }
 
-DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
-  // A CR just before the LF belongs to the line end, not to the record.
-  if (end > start && end[-1] == '\r') --end;
-  if (end - start == 1 && *start == ctrl_z) return end_of_file_code;
-  unit->column = start;
-  unit->record_end = end;
-  return 0;
-}
+}  // namespace
 
-// The next record when the read-ahead bytes hold no whole line: what is
-// left of them moves to the front and reads follow. Out of line, so that the
-// common case below saves and restores no registers.
-[[gnu::noinline]] DiagnosticCode get_su_by_reading(LogicalUnit* unit) {
+// What is left of the read-ahead bytes moves to the front and reads follow.
+DiagnosticCode for__get_su_by_reading(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;
-  std::uint32_t count = unit->read_ahead_count;
+  auto count = static_cast<std::uint32_t>(unit->read_ahead_end - ahead);
   // The start of a line whose end has not been read yet moves to the front.
   char* buffer = unit->record_buffer;
   if (count > 0 && ahead != buffer) std::memmove(buffer, ahead, count);
   unit->read_ahead = buffer;
-  unit->read_ahead_count = count;
+  unit->read_ahead_end = buffer + count;
 
   for (;;) {
     std::uint32_t room = unit->buffer_capacity - count;
@@ -63,14 +55,14 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
       got = 0;
     }
     if (got == 0) {
-      unit->read_ahead_count = 0;
       if (count == 0) return end_of_file_code;
       // An unterminated last line is a record; the next read reports the end.
       // It gets a line end after it (in the free room or the slack), as every
       // record has, in place of bytes of earlier lines.
       buffer[count] = '\n';
       unit->read_ahead = buffer + count;
-      return make_current(unit, buffer, buffer + count);
+      unit->read_ahead_end = buffer + count;
+      return for__make_current(unit, buffer, buffer + count);
     }
     if (auto* counted = unit->bytes_read_into) {
       counted->store(counted->load(std::memory_order_relaxed) + got, std::memory_order_relaxed);
@@ -81,30 +73,17 @@ DiagnosticCode make_current(LogicalUnit* unit, char* start, char* end) {
     // pipe it is only the part written so far, and the line goes on.
     if (got < room && !unit->stream && buffer[count - 1] != '\n') buffer[count++] = '\n';
     char* lf = const_cast<char*>(simd_digits::find_line_feed(fresh, count - static_cast<std::uint32_t>(fresh - buffer)));
+    unit->read_ahead_end = buffer + count;
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;
-      unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - buffer);
-      return make_current(unit, buffer, lf);
+      return for__make_current(unit, buffer, lf);
     }
     // The buffer grows once it is full (at the top of the loop).
-    unit->read_ahead_count = count;
   }
 }
-
-}  // namespace
 
 void for__count_bytes_read(std::int32_t unit_number, std::atomic<std::uint64_t>* counter) {
   if (unit_number < lowest_unit || unit_number > highest_unit) return;
   LogicalUnit* unit = unit_slot(unit_number).unit;
   if (unit != nullptr) unit->bytes_read_into = counter;
-}
-
-DiagnosticCode for__get_su(LogicalUnit* unit) {
-  char* const ahead = unit->read_ahead;
-  const std::uint32_t count = unit->read_ahead_count;
-  char* const lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
-  if (lf == nullptr) return get_su_by_reading(unit);
-  unit->read_ahead = lf + 1;
-  unit->read_ahead_count = count - static_cast<std::uint32_t>(lf + 1 - ahead);
-  return make_current(unit, ahead, lf);
 }

@@ -2,6 +2,7 @@
 // of an older, longer file after the first record.
 #include "record_io/record_writer.hpp"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/files.hpp"
@@ -9,7 +10,7 @@
 
 void for__begin_output_record(LogicalUnit* unit) {
   unit->read_ahead = unit->record_buffer;
-  unit->read_ahead_count = 0;
+  unit->read_ahead_end = unit->record_buffer;
   std::memset(unit->record_buffer, ' ', unit->record_area);
   unit->column = unit->record_buffer;
   unit->record_end = unit->record_buffer + unit->record_area;
@@ -21,12 +22,14 @@ DiagnosticCode for__adjust_buffer(LogicalUnit* unit, std::uint32_t extra) {
   if (area < unit->record_area) return severe_code(err_record_overflow);
   std::size_t column_offset = static_cast<std::size_t>(unit->column - unit->record_buffer);
   if (area > unit->buffer_capacity) {
+    const std::ptrdiff_t read_ahead_count = unit->read_ahead_end - unit->read_ahead;
     auto* larger = static_cast<char*>(for__realloc_vm(unit->record_buffer, std::size_t{area} + record_buffer_slack));
     if (larger == nullptr) return severe_code(err_record_overflow);
     std::memset(larger + area, 0, record_buffer_slack);
     unit->record_buffer = larger;
     unit->buffer_capacity = area;
     unit->read_ahead = larger;
+    unit->read_ahead_end = larger + read_ahead_count;
   }
   unit->column = unit->record_buffer + column_offset;
   if (column_offset < area) std::memset(unit->column, ' ', area - column_offset);

@@ -3,6 +3,7 @@
 // x86-64 CPU, and the 32-bit Windows build, made with -msse2), by the C
 // library elsewhere. The record layer's vector instructions; the digits of
 // numbers are read by the numeric text layer's own (numeric_text/digit_words.hpp).
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -33,14 +34,16 @@ inline unsigned leading_blanks(const char* p) {
 inline const char* find_line_feed(const char* p, std::uint32_t count) {
 #if defined(__SSE2__)
   const __m128i line_feed = _mm_set1_epi8('\n');
-  for (std::uint32_t i = 0; i < count; i += 32) {
-    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), line_feed);
-    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)), line_feed);
+  // Counted up to 0 from below, so that one addition both steps and tests.
+  const char* const end = p + count;
+  for (std::ptrdiff_t i = -static_cast<std::ptrdiff_t>(count); i < 0; i += 32) {
+    const __m128i low = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end + i)), line_feed);
+    const __m128i high = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end + i + 16)), line_feed);
     const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
                        (static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16);
     if (found != 0) {
-      const std::uint32_t at = i + static_cast<std::uint32_t>(__builtin_ctz(found));
-      return at < count ? p + at : nullptr;
+      const std::ptrdiff_t at = i + __builtin_ctz(found);
+      return at < 0 ? end + at : nullptr;
     }
   }
   return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "record_io/statement.hpp"
 #include "record_io/unit_connection.hpp"
 #include "record_io/unit_table.hpp"
 #include "runtime_services/diagnostics.hpp"
@@ -29,14 +30,14 @@ IoStatus for__io_return(IoAction action, DiagnosticCode code, DiagnosticCode han
   bool end_of_file = code_number(code) == err_end_of_file;
   bool reported = false;
   int status;
-  if (unit->err_branch) {
+  if ((unit->branches & branch_err) != 0) {
     unit->last_system_error = 0;
     if (end_of_file) {
       status = -1;
     } else {
       status = static_cast<int>(code_number(handled));
     }
-  } else if (unit->end_branch && end_of_file) {
+  } else if ((unit->branches & branch_end) != 0 && end_of_file) {
     status = -1;
   } else {
     reported = true;

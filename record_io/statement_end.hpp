@@ -12,9 +12,9 @@ enum IoAction : int {
   io_close = 3,    // close it
 };
 
-// The unit's err_branch and end_branch decide: end of file with an end-of-file
-// branch gives -1, any failure with an error branch its number; anything else
-// is reported, and a severe failure ends the process here.
+// The branches the unit's statement names decide: end of file with an
+// end-of-file branch gives -1, any failure with an error branch its number;
+// anything else is reported, and a severe failure ends the process here.
 IoStatus for__io_return(IoAction action, DiagnosticCode code, DiagnosticCode handled, LogicalUnit* unit);
 
 // The same for a statement that could not even get its unit record.

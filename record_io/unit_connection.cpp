@@ -103,7 +103,7 @@ DiagnosticCode for__open_proc(LogicalUnit* unit, const char* name, std::size_t n
   unit->column = unit->record_buffer;
   unit->record_end = unit->record_buffer + initial_record_area;
   unit->read_ahead = unit->record_buffer;
-  unit->read_ahead_count = 0;
+  unit->read_ahead_end = unit->record_buffer;
   unit->high_water = 0;
   return 0;
 }
@@ -113,7 +113,7 @@ DiagnosticCode for__close_proc(LogicalUnit* unit) {
   std::uint32_t error = platform::close_file(unit->handle);
   unit->handle = platform::no_handle;
   unit->connected = false;
-  unit->read_ahead_count = 0;
+  unit->read_ahead_end = unit->read_ahead;
   // The name stays for the diagnostic; the reset after it gives it back.
   if (error != 0) return for__system_failure(unit, error, err_close);
   for__free_unit_storage(unit);

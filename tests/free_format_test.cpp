@@ -26,23 +26,37 @@ constexpr std::int32_t old_integer = 777777;
 constexpr float old_real = 777.25f;
 constexpr int all_items = -1;  // the outcome came with the last item
 
-// The items of one statement: 'i' a 4-byte integer, 'r' a 4-byte real.
+// The items of one statement: 'i' a 4-byte integer, 'r' a 4-byte real, 'c'
+// three characters.
 struct Items {
   explicit Items(const std::string& item_kinds)
-      : kinds(item_kinds), integers(item_kinds.size(), old_integer), reals(item_kinds.size(), old_real) {}
+      : kinds(item_kinds),
+        integers(item_kinds.size(), old_integer),
+        reals(item_kinds.size(), old_real),
+        characters(item_kinds.size(), old_characters) {}
   ValueItem item(std::size_t index) {
     bool last = index + 1 == kinds.size();
-    return kinds[index] == 'i' ? integer_item(&integers[index], last) : real_item(&reals[index], last);
+    switch (kinds[index]) {
+      case 'i':
+        return integer_item(&integers[index], last);
+      case 'c':
+        return character_item(characters[index].data(), 3, last);
+      default:
+        return real_item(&reals[index], last);
+    }
   }
   // "=" for an item left unchanged, else the value as written.
   std::vector<std::string> values() const {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       std::ostringstream text;
-      if (kinds[i] == 'i' ? integers[i] == old_integer : reals[i] == old_real) {
+      if (kinds[i] == 'i' ? integers[i] == old_integer
+                          : kinds[i] == 'c' ? characters[i] == old_characters : reals[i] == old_real) {
         text << '=';
       } else if (kinds[i] == 'i') {
         text << integers[i];
+      } else if (kinds[i] == 'c') {
+        text << characters[i];
       } else {
         text << reals[i];
       }
@@ -50,9 +64,11 @@ struct Items {
     }
     return out;
   }
+  static inline const std::string old_characters = "old";
   std::string kinds;
   std::vector<std::int32_t> integers;
   std::vector<float> reals;
+  std::vector<std::string> characters;
 };
 
 struct Outcome {
@@ -231,6 +247,11 @@ TEST_F(FreeFormat, FailuresThroughAnErrorBranch) {
           // A later stored failure replaces an earlier one.
           {"15-1 (1.5, 2.5)\n", "ir", "? ?", {59, all_items}},
           {"(1.5 15-1\n", "ri", "1.5 ?", {64, all_items}},
+          // No character item is read in free format: it takes its value and
+          // stays as it was, and the items after it go on.
+          {"5 17\n", "ci", "= 17", {64, all_items}},
+          {"'ab' 17\n", "ci", "= 17", {64, all_items}},
+          {"2*5 17\n", "ici", "5 = 17", {64, all_items}},
       },
       branch_err);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files.hpp"
+#include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
 
 using namespace test_support;
@@ -256,6 +257,29 @@ TEST_F(OpenClose, FileThatMayNotBeReadEitherIsPermissionDenied) {
       },
       ::testing::ExitedWithCode(9),
       ::testing::StrEq("forrtl: severe (9): permission to access file denied, unit 1, file " + path + "\r\r\n"));
+}
+
+// The first statement on a unit makes the unit's record. When no memory can
+// be had for it the statement fails with 41 before anything else, and the
+// unit stays free and without a record: a later statement makes it.
+TEST_F(OpenClose, UnitRecordThatCannotBeHadIs41AndLeavesTheUnitFree) {
+  const std::string path = dir.file("a.txt");
+  for__fail_vm_after(0, 1);
+  EXPECT_EQ(open_unit(7, path), 41);
+  for__fail_vm_after(-1, 0);
+  EXPECT_EQ(unit_record(7), nullptr);
+  EXPECT_FALSE(unit_slot(7).busy.load());
+  EXPECT_FALSE(file_exists(path));
+  ASSERT_EQ(open_unit(7, path), 0);
+  EXPECT_TRUE(unit_record(7)->connected);
+  close_unit(7);
+  if (!death_tests_compare_bytes()) GTEST_SKIP() << "the end of the process is checked on real programs here";
+  EXPECT_EXIT(
+      {
+        for__fail_vm_after(0, 1);
+        open_unit(8, path, branch_none);
+      },
+      ::testing::ExitedWithCode(41), ::testing::StrEq("forrtl: severe (41): insufficient virtual memory\r\r\n"));
 }
 
 TEST_F(OpenClose, ClosingAUnitThatIsNotConnectedIsNoError) {

@@ -72,20 +72,26 @@ IoStatus transfer_general(FreeReadState* state, const ValueItem* item) {
 // (most values of a raw data file are plain numbers), the one it cannot take
 // by the general path, and on.
 IoStatus transfer(FreeReadState* state, const ValueItem* item) {
-  char* address = static_cast<char*>(item->address);
-  char* const end = address + 4 * (item->type == ValueType::character ? 1 : item->count);
-  while (address != end) {
-    if (item->type != ValueType::character && state->repeat_left == 0 &&
-        (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
-      DiagnosticCode code;  // set when the record layer fails
-      const record_values::Taken taken = record_values::take_values(state, item->type, &address, end, &code);
-      if (taken == record_values::Taken::yes) break;
-      if (taken == record_values::Taken::failed) return end_with(state, code);
+  const ValueType type = item->type;
+  if (type != ValueType::character) {
+    char* address = static_cast<char*>(item->address);
+    char* const end = address + std::size_t{4} * item->count;
+    while (address != end) {
+      if (state->repeat_left == 0 && (state->conditions & (cond_slash_seen | cond_pair_open)) == 0) {
+        DiagnosticCode code;  // set when the record layer fails
+        const record_values::Taken taken = record_values::take_values(state, type, &address, end, &code);
+        if (taken == record_values::Taken::yes) break;
+        if (taken == record_values::Taken::failed) return end_with(state, code);
+      }
+      const ValueItem element{type, false, item->length, address, 1};
+      const IoStatus status = transfer_general(state, &element);
+      if (status != 0) return status;
+      address += 4;
     }
-    const ValueItem element{item->type, false, item->length, address, 1};
-    const IoStatus status = transfer_general(state, &element);
+  } else {
+    // No character item is read in free format: the general path says so.
+    const IoStatus status = transfer_general(state, item);
     if (status != 0) return status;
-    address += 4;
   }
   return item->last ? end_statement(state) : 0;
 }

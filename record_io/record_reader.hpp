@@ -35,7 +35,7 @@ inline DiagnosticCode for__get_su(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;
   const auto count = static_cast<std::uint32_t>(unit->read_ahead_end - ahead);
   char* const lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
-  if (lf == nullptr) [[unlikely]] return for__get_su_by_reading(unit);
+  if (lf == nullptr) return for__get_su_by_reading(unit);
   unit->read_ahead = lf + 1;
   return for__make_current(unit, ahead, lf);
 }

@@ -39,16 +39,16 @@ LogicalUnit* for__new_unit_record(std::int32_t unit_number);
 // when no memory.
 inline DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t branches, LogicalUnit** unit) {
   *unit = nullptr;
-  if (unit_number < lowest_unit || unit_number > highest_unit) [[unlikely]] {
+  if (unit_number < lowest_unit || unit_number > highest_unit) {
     return for__unit_not_taken(unit_number);
   }
   UnitSlot& slot = unit_slot(unit_number);
-  if (slot.busy.exchange(true, std::memory_order_acquire)) [[unlikely]] return for__unit_not_taken(unit_number);
+  if (slot.busy.exchange(true, std::memory_order_acquire)) return for__unit_not_taken(unit_number);
   // Checked after taking the unit: a termination handler that starts later
   // passes over it.
   for__park_if_ending_elsewhere();
   LogicalUnit* found = slot.unit;
-  if (found == nullptr) [[unlikely]] {
+  if (found == nullptr) {
     found = for__new_unit_record(unit_number);
     if (found == nullptr) return severe_code(err_no_memory);
   }

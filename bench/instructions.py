@@ -66,8 +66,8 @@ def by_file(output, rows):
     per_file = {}
     for line in text.splitlines():
         # "  1,234  file:function [object]" (self cost), one line a function.
-        found = re.match(r"\s*([\d,]+)\s+(/[^:]*|\?\?\?|\.[^:]*):", line)
-        if found:
+        found = re.match(r"\s*([\d,]+)\s+([^\s:][^:]*):", line)
+        if found and "PROGRAM TOTALS" not in line:
             name = found.group(2)
             per_file[name] = per_file.get(name, 0) + int(found.group(1).replace(",", ""))
     return sorted(((count / rows, name) for name, count in per_file.items()), reverse=True)

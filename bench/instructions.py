@@ -26,25 +26,11 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The same program build and the same working directories as the wall-time
+# benchmark.
+from throughput import build, make_workdir
+
 LAYOUTS = ("E", "F", "comma", "tabs")
-
-
-def release_build():
-    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "release", "--target", "qortimes"], cwd=ROOT, check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(ROOT, "build", "release", "qortimes")
-
-
-def make_workdir(scratch, generator, blocks, rows, layout):
-    work = os.path.join(scratch, layout)
-    os.mkdir(work)
-    with open(os.path.join(work, "qor.inp"), "w") as f:
-        f.write("QORxyzBM\n1\n")
-    with open(os.path.join(work, "QORBM001.raw"), "wb") as out:
-        subprocess.run([generator, str(blocks), str(rows), "1", layout], stdout=out, check=True)
-    return work
 
 
 def callgrind(program, work, output):
@@ -85,16 +71,15 @@ def main():
     if shutil.which("valgrind") is None:
         raise SystemExit("valgrind is needed: tools/install-packages bench")
 
-    program = os.path.abspath(args.program) if args.program else release_build()
     scratch = tempfile.mkdtemp(prefix="qortimes-instructions-")
+    works = []
     try:
-        generator = os.path.join(scratch, "generate_raw")
-        subprocess.run(["c++", "-O2", "-o", generator, os.path.join(ROOT, "bench", "generate_raw.cpp")],
-                       check=True)
+        program, generator, _ = build(scratch, args.program)
         rows = args.blocks * args.rows
         print(f"instructions per value row, {args.blocks} blocks of {args.rows} rows")
         for layout in args.layout or LAYOUTS:
-            work = make_workdir(scratch, generator, args.blocks, args.rows, layout)
+            work = make_workdir(generator, args.blocks, args.rows, layout)
+            works.append(work)
             output = os.path.join(scratch, f"{layout}.callgrind")
             count = callgrind(program, work, output) / rows
             line = f"{layout:6} {count:8.1f}"
@@ -107,7 +92,8 @@ def main():
                     if per_row >= 1:
                         print(f"         {per_row:8.1f}  {name}")
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        for d in works + [scratch]:
+            shutil.rmtree(d, ignore_errors=True)
 
 
 if __name__ == "__main__":

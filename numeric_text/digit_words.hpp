@@ -89,6 +89,15 @@ inline std::uint64_t eight_digit_value(std::uint64_t digits) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Each pair of byte values (the first in the lower byte) as ten times the
+// first plus the second, in sixteen bits.
+inline __m128i digit_pairs(__m128i values) {
+  return _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(values, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
+                       _mm_srli_epi16(values, 8));
+}
+#endif
+
 // The E edit's form of a 4-byte real without its sign, the one most raw
 // data files hold: a digit, a point, six digits, E or e, + or -, two digits,
 // and then no digit. true with its seven mantissa digits as one number and
@@ -113,8 +122,7 @@ inline bool e_edit_parts(const unsigned char* p, std::uint32_t* mantissa, std::u
   // is 0), dd, dd, dd, the sign's distance, the exponent's dd and the bytes
   // after the text; then d.dd and dddd by a multiply-add, then the mantissa;
   // the sign and the bytes after the text weigh 0.
-  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(above, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-                                      _mm_srli_epi16(above, 8));
+  const __m128i pairs = digit_pairs(above);
   const __m128i groups = _mm_madd_epi16(pairs, _mm_setr_epi16(10, 1, 100, 1, 0, 1, 0, 0));
   const __m128i whole = _mm_madd_epi16(_mm_packs_epi32(groups, groups), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
   *mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(whole));
@@ -173,8 +181,7 @@ inline std::uint64_t sixteen_digits_value(const unsigned char* p, unsigned point
       merged, _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_digit_values_kept + 16 - digits)));
   // Pairs as ten times the first plus the second, then fours and eights by
   // multiply-adds.
-  const __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(values, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-                                      _mm_srli_epi16(values, 8));
+  const __m128i pairs = digit_pairs(values);
   const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 0, 0, 0, 0));
   const auto first_value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));

@@ -72,7 +72,7 @@ DiagnosticCode for__get_su_by_reading(LogicalUnit* unit) {
     // A short read that does not end a line ends the file's last line; on a
     // pipe it is only the part written so far, and the line goes on.
     if (got < room && !unit->stream && buffer[count - 1] != '\n') buffer[count++] = '\n';
-    char* lf = const_cast<char*>(simd_digits::find_line_feed(fresh, count - static_cast<std::uint32_t>(fresh - buffer)));
+    char* lf = const_cast<char*>(byte_scan::find_line_feed(fresh, count - static_cast<std::uint32_t>(fresh - buffer)));
     unit->read_ahead_end = buffer + count;
     if (lf != nullptr) {
       unit->read_ahead = lf + 1;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "record_io/logical_unit.hpp"
-#include "record_io/simd_digits.hpp"
+#include "record_io/byte_scan.hpp"
 #include "runtime_services/diagnostic_code.hpp"
 
 // The value for__get_su returns at end of file: not a failure of the record
@@ -34,7 +34,7 @@ DiagnosticCode for__get_su_by_reading(LogicalUnit* unit);
 inline DiagnosticCode for__get_su(LogicalUnit* unit) {
   char* const ahead = unit->read_ahead;
   const auto count = static_cast<std::uint32_t>(unit->read_ahead_end - ahead);
-  char* const lf = const_cast<char*>(simd_digits::find_line_feed(ahead, count));
+  char* const lf = const_cast<char*>(byte_scan::find_line_feed(ahead, count));
   if (lf == nullptr) return for__get_su_by_reading(unit);
   unit->read_ahead = lf + 1;
   return for__make_current(unit, ahead, lf);

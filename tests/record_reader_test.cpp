@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "record_io/record_reader.hpp"
-#include "record_io/simd_digits.hpp"
+#include "record_io/byte_scan.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"
@@ -125,7 +125,7 @@ TEST(LineFeedSearch, FindsTheFirstLineFeedAmongTheCountedBytesOnly) {
           break;
         }
       }
-      EXPECT_EQ(simd_digits::find_line_feed(bytes.data(), count), expected) << count << " " << place;
+      EXPECT_EQ(byte_scan::find_line_feed(bytes.data(), count), expected) << count << " " << place;
     }
   }
 }

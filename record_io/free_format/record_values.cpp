@@ -12,7 +12,7 @@
 #include "record_io/free_format/free_format_chars.hpp"
 #include "record_io/free_format/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
-#include "record_io/simd_digits.hpp"
+#include "record_io/byte_scan.hpp"
 #include "record_io/test_hooks.hpp"
 
 namespace record_values {
@@ -39,7 +39,7 @@ inline bool ends_number(const char* p, const char* end) {
 // value). The record buffer's slack makes the bytes safe to read, and the
 // line end at end stops the count there.
 inline const char* after_blanks(const char* p, const char* end) {
-  const unsigned blanks = simd_digits::leading_blanks(p);
+  const unsigned blanks = byte_scan::leading_blanks(p);
   if (blanks < 16) return p + blanks;
   return free_format::first_non_blank(const_cast<char*>(p), end);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The search for a record's end and the count of blanks before a value: by SSE2 where the build has it (every
+// The record layer's scans of bytes: the search for a record's end and the
+// count of blanks before a value. By SSE2 where the build has it (every
 // x86-64 CPU, and the 32-bit Windows build, made with -msse2), by the C
-// library elsewhere. The record layer's vector instructions; the digits of
-// numbers are read by the numeric text layer's own (numeric_text/digit_words.hpp).
+// library elsewhere. The digits of numbers are read by the numeric text
+// layer's own vector steps (numeric_text/digit_words.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace simd_digits {
+namespace byte_scan {
 
 // The number of blanks and tabs that begin the sixteen bytes at p, 0 to
 // 16. Reads sixteen bytes at p.
@@ -52,4 +53,4 @@ inline const char* find_line_feed(const char* p, std::uint32_t count) {
 #endif
 }
 
-}  // namespace simd_digits
+}  // namespace byte_scan

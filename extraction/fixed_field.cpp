@@ -43,7 +43,7 @@ IoStatus fail(StatementContext* context, LogicalUnit* unit, DiagnosticCode code)
 
 IoStatus end_statement(StatementContext* context, LogicalUnit* unit) {
   context->unit = nullptr;
-  for__release_lun(unit->unit_number);
+  for__release_unit(unit);
   return 0;
 }
 

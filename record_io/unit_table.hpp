@@ -65,6 +65,13 @@ inline void for__release_lun(std::int32_t unit_number) {
   slot.busy.store(false, std::memory_order_release);
 }
 
+// for__release_lun for a statement that holds the unit's record: the end of
+// every statement that took its unit.
+inline void for__release_unit(LogicalUnit* unit) {
+  unit->branches = branch_none;
+  unit_slot(unit->unit_number).busy.store(false, std::memory_order_release);
+}
+
 // Gives back the unit's record, empties its slot and clears busy (after a close).
 void for__discard_lun(std::int32_t unit_number);
 

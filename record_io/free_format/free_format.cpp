@@ -35,7 +35,7 @@ IoStatus end_with(FreeReadState* state, DiagnosticCode code) {
 
 IoStatus end_statement(FreeReadState* state) {
   if (state->failure != 0) return end_with(state, state->failure);
-  for__release_lun(state->unit->unit_number);
+  for__release_unit(state->unit);
   return 0;
 }
 

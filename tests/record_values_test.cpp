@@ -185,6 +185,42 @@ TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
   }
 }
 
+TEST_F(BothPaths, CommasAndTabsInSeparatorRunsOfEveryLength) {
+  // Fields found from the separators of a stretch of a record at once: a
+  // value on either side of a stretch's edge, runs of blanks and tabs
+  // longer than a stretch with a comma (or two, a null value) anywhere in
+  // them, and a comma before a record end.
+  std::mt19937 random(4242);
+  for (int file = 0; file < 150; ++file) {
+    std::string content;
+    for (int r = 0; r < 4; ++r) {
+      int values = static_cast<int>(random() % 12);
+      for (int v = 0; v < values; ++v) {
+        // Blanks or tabs, with up to two commas among them.
+        const char blank = random() % 4 == 0 ? '\t' : ' ';
+        const int commas = random() % 6 == 0 ? 2 : static_cast<int>(random() % 2);
+        std::string run;
+        for (int piece = 0; piece <= commas; ++piece) {
+          if (piece > 0) run += ',';
+          run += std::string(random() % 4 == 0 ? random() % 140 : random() % 3, blank);
+        }
+        content += run.empty() ? std::string(" ") : run;
+        content += random_value(random, true);
+      }
+      if (random() % 4 == 0) content += random() % 2 ? "," : std::string(random() % 70, ' ') + ",";
+      content += '\n';
+    }
+    std::string path = dir.file("runs.raw");
+    write_file(path, content);
+    std::uint32_t seed = static_cast<std::uint32_t>(random());
+    record_values::set_general_path_only(true);
+    std::vector<std::uint64_t> general = read_through(path, seed);
+    record_values::set_general_path_only(false);
+    ASSERT_EQ(read_through(path, seed), general) << content;
+    ASSERT_EQ(read_through(path, seed, true), general) << content;
+  }
+}
+
 // ---- Array items: an item standing for consecutive elements ----
 
 constexpr std::uint32_t unchanged = 0xDEADBEEFu;

@@ -141,6 +141,19 @@ class BothPaths : public UnitTest {
     record_values::set_general_path_only(false);
     UnitTest::TearDown();
   }
+
+  // The file read through a unit by the statements seed chooses: on the
+  // general path alone, then with the record path item by item and as
+  // array items; the three traces must agree.
+  void expect_paths_agree(const std::string& content, std::uint32_t seed) {
+    std::string path = dir.file("values.raw");
+    write_file(path, content);
+    record_values::set_general_path_only(true);
+    std::vector<std::uint64_t> general = read_through(path, seed);
+    record_values::set_general_path_only(false);
+    EXPECT_EQ(read_through(path, seed), general) << content;
+    EXPECT_EQ(read_through(path, seed, true), general) << content;
+  }
 };
 
 TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
@@ -148,14 +161,8 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
   for (int file = 0; file < 400; ++file) {
     std::string content = random_file(random);
     SCOPED_TRACE(::testing::Message() << "file " << file << ": '" << content.substr(0, 200) << "'");
-    std::string path = dir.file("values.raw");
-    write_file(path, content);
-    std::uint32_t seed = static_cast<std::uint32_t>(random());
-    record_values::set_general_path_only(true);
-    std::vector<std::uint64_t> general = read_through(path, seed);
-    record_values::set_general_path_only(false);
-    ASSERT_EQ(read_through(path, seed), general);
-    ASSERT_EQ(read_through(path, seed, true), general);
+    expect_paths_agree(content, static_cast<std::uint32_t>(random()));
+    if (HasFailure()) return;
   }
 }
 
@@ -174,14 +181,8 @@ TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
       }
       content += '\n';
     }
-    std::string path = dir.file("long.raw");
-    write_file(path, content);
-    std::uint32_t seed = static_cast<std::uint32_t>(random());
-    record_values::set_general_path_only(true);
-    std::vector<std::uint64_t> general = read_through(path, seed);
-    record_values::set_general_path_only(false);
-    ASSERT_EQ(read_through(path, seed), general) << content;
-    ASSERT_EQ(read_through(path, seed, true), general) << content;
+    expect_paths_agree(content, static_cast<std::uint32_t>(random()));
+    if (HasFailure()) return;
   }
 }
 
@@ -210,14 +211,8 @@ TEST_F(BothPaths, CommasAndTabsInSeparatorRunsOfEveryLength) {
       if (random() % 4 == 0) content += random() % 2 ? "," : std::string(random() % 70, ' ') + ",";
       content += '\n';
     }
-    std::string path = dir.file("runs.raw");
-    write_file(path, content);
-    std::uint32_t seed = static_cast<std::uint32_t>(random());
-    record_values::set_general_path_only(true);
-    std::vector<std::uint64_t> general = read_through(path, seed);
-    record_values::set_general_path_only(false);
-    ASSERT_EQ(read_through(path, seed), general) << content;
-    ASSERT_EQ(read_through(path, seed, true), general) << content;
+    expect_paths_agree(content, static_cast<std::uint32_t>(random()));
+    if (HasFailure()) return;
   }
 }
 

@@ -11,9 +11,8 @@
 #include "numeric_text/real_text_scan.hpp"
 #include "record_io/free_format/free_format_chars.hpp"
 #include "record_io/free_format/free_format_scan.hpp"
-#include "record_io/byte_scan.hpp"
 #include "record_io/logical_unit.hpp"
-#include "record_io/record_reader.hpp"
+#include "record_io/byte_scan.hpp"
 #include "record_io/test_hooks.hpp"
 
 namespace record_values {
@@ -34,17 +33,36 @@ inline bool ends_number(const char* p, const char* end) {
   return p == end || (free_format::class_of(*p) & free_format::class_separator) != 0;
 }
 
-// The plain number whose text begins at p and ends where a separator or the
-// record end follows, stored at target: where its text ends, or null (and
-// nothing stored) when it is no plain number that this path takes. The byte
-// at mark ends every number, as the scan's marked text needs: the separator
-// after the field (then the text must end there), or the record end.
-inline const char* take_number(ValueType type, const char* p, const char* mark, const char* end, void* target) {
+// The first character at or after p that is neither blank nor tab, or end.
+// Most values are preceded by a few blanks: sixteen bytes at once find them,
+// without a branch on their number (which varies with the sign of the
+// value). The record buffer's slack makes the bytes safe to read, and the
+// line end at end stops the count there.
+inline const char* after_blanks(const char* p, const char* end) {
+  const unsigned blanks = byte_scan::leading_blanks(p);
+  if (blanks < 16) return p + blanks;
+  return free_format::first_non_blank(const_cast<char*>(p), end);
+}
+
+// One element's value at p (after the previous value or at the record's
+// start), stored at target: where its text ends, or nullptr when the general
+// path takes it. The scan and the store are all of it; the caller keeps the
+// column.
+inline const char* take_one(ValueType type, const char* p, const char* end, bool value_ended, void* target) {
+  if (*p == ',') {
+    // A comma with no value before it, a second comma and a comma that ends
+    // the record are null values or need the comma rule across records: the
+    // general path takes them.
+    if (!value_ended) return nullptr;
+    // Values are as often written "1,2" as "1, 2": the one byte first.
+    p = p[1] == ' ' || p[1] == '\t' ? after_blanks(p + 1, end) : p + 1;
+    if (p == end || *p == ',') return nullptr;
+  }
   DecimalText d;
-  const auto* const scanned = numeric_text::scan_decimal<SingleFormat, false, true>(
-      reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(mark), &d);
-  const char* const after = reinterpret_cast<const char*>(scanned);
-  if (d.digits == 0 || (mark != end ? after != mark : !ends_number(after, end))) return nullptr;
+  const auto* const text = reinterpret_cast<const unsigned char*>(p);
+  const char* const after = reinterpret_cast<const char*>(numeric_text::scan_decimal<SingleFormat, false, true>(
+      text, reinterpret_cast<const unsigned char*>(end), &d));
+  if (d.digits == 0 || !ends_number(after, end)) return nullptr;
   if (type == ValueType::real4) {
     const std::uint64_t bits = numeric_text::nearest_bits<SingleFormat>(d);
     if (bits >= SingleFormat::infinity_bits) return nullptr;
@@ -52,7 +70,9 @@ inline const char* take_number(ValueType type, const char* p, const char* mark, 
     std::memcpy(target, &value, sizeof value);
   } else {
     // An integer's digits are head when there are at most 19.
-    if (!d.integer_form || d.digits > 19 || d.head > (d.negative ? 2147483648u : 2147483647u)) return nullptr;
+    if (!d.integer_form || d.digits > 19 || d.head > (d.negative ? 2147483648u : 2147483647u)) {
+      return nullptr;
+    }
     const auto magnitude = static_cast<std::uint32_t>(d.head);
     const std::uint32_t value = d.negative ? 0u - magnitude : magnitude;
     std::memcpy(target, &value, sizeof value);
@@ -60,98 +80,40 @@ inline const char* take_number(ValueType type, const char* p, const char* mark, 
   return after;
 }
 
-// The loop over an item's elements. The fields of the 64 bytes from the
-// column are found at once, from their separators: every value's scan then
-// begins where its field does, not where the scan before it stopped, so the
-// scans of a record's values overlap in the processor. The column and the
-// comma rule's flag are kept in registers and written back where the loop
-// stops.
+// The loop over an item's elements, with the column and the comma rule's
+// flag kept in registers and written back once, where the loop stops.
 inline Taken take_all(FreeReadState* state, ValueType type, char** address, char* elements_end,
                       DiagnosticCode* code) {
   LogicalUnit* const unit = state->unit;
-  const char* column = unit->column;  // after the last value taken
+  const char* column = unit->column;
   const char* end = unit->record_end;
   bool value_ended = state->value_ended;
   char* target = *address;
   Taken taken = Taken::yes;
   while (target != elements_end) {
-    const auto room = static_cast<std::size_t>(end - column);
-    std::uint64_t commas;
-    std::uint64_t separators = byte_scan::separator_marks(column, room, &commas);
-    if (room < 64) {
-      // The record ends in the window: what lies beyond separates.
-      const std::uint64_t beyond = ~std::uint64_t{0} << room;
-      separators |= beyond;
-      commas &= ~beyond;
-    }
-    // A field begins after a separator, or at the column (which is after a
-    // value, or at a record's first character that is not blank); it ends at
-    // the next separator. Every end has its start before it.
-    std::uint64_t starts = ~separators & ((separators << 1) | 1u);
-    std::uint64_t ends = separators & ~((separators << 1) | 1u);
-    const char* taken_to = column;  // after the last value taken from the window
-    while (starts != 0) {
-      const char* const field = column + std::countr_zero(starts);
-      if (commas != 0) {
-        // Before a value, one comma after a value; else a null value (a
-        // comma with no value before it, or two commas): the general path's.
-        const std::uint64_t gap_commas = commas & ((std::uint64_t{1} << (field - column)) - 1);
-        if (gap_commas != 0 && (!value_ended || (gap_commas & (gap_commas - 1)) != 0)) {
-          taken = Taken::no;
-          break;
-        }
-        commas ^= gap_commas;
-      }
-      // The window's last field may go on past it: it is then scanned where
-      // it stands, up to the record end.
-      const char* const after =
-          take_number(type, field, ends != 0 ? column + std::countr_zero(ends) : end, end, target);
-      if (after == nullptr) {
-        taken = Taken::no;
+    const char* p = after_blanks(column, end);
+    if (p == end) {
+      // Only blanks remain on the record: the next record with a value, as
+      // the general search reads it.
+      unit->column = const_cast<char*>(column);
+      const DiagnosticCode failure = free_format::skip_blanks(state);
+      if (failure != 0) {
+        *code = failure;
+        taken = Taken::failed;
         break;
       }
-      taken_to = after;
-      value_ended = true;
-      target += 4;
-      if (target == elements_end) break;
-      starts &= starts - 1;
-      ends &= ends - 1;
+      p = unit->column;
+      column = p;
+      end = unit->record_end;
     }
-    const bool past_window = taken_to - column >= 64;
-    if (taken != Taken::yes || target == elements_end || past_window || (room > 64 && taken_to != column)) {
-      // Stopped, or the record goes on past what was taken: the next window
-      // begins after the last value taken.
-      column = taken_to;
-      if (taken != Taken::yes) break;
-      continue;
-    }
-    if (room > 64) {
-      // Nothing but separators in the window: passed over when they are
-      // blanks only, as a comma must be seen with the field after it.
-      if (commas != 0) {
-        taken = Taken::no;
-        break;
-      }
-      column += 64;
-      continue;
-    }
-    // Only separators remain on the record. A comma among them is for the
-    // general path (a null value, or the comma rule across records); else
-    // the next record, whose blanks the next window passes over.
-    column = taken_to;
-    if (commas != 0) {
+    const char* const after = take_one(type, p, end, value_ended, target);
+    if (after == nullptr) {
       taken = Taken::no;
       break;
     }
-    unit->column = const_cast<char*>(end);
-    const DiagnosticCode failure = for__get_su(unit);
-    if (failure != 0) {
-      *code = failure;
-      taken = Taken::failed;
-      break;
-    }
-    column = unit->column;
-    end = unit->record_end;
+    column = after;
+    value_ended = true;
+    target += 4;
   }
   if (taken != Taken::failed) unit->column = const_cast<char*>(column);
   state->value_ended = value_ended;

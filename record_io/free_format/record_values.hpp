@@ -1,7 +1,6 @@
 #pragma once
-// The record path of free-format input: plain numbers, each found as a field
-// among the separators of a stretch of the record (found at once for up to
-// 64 bytes), scanned and converted where it stands by the numeric text
+// The record path of free-format input: the plain number at the unit's
+// column, scanned and converted where it stands by the numeric text
 // conversions' own scan and rounding, straight into its element.
 //
 // Plain numbers only: an optional sign, digits with at most one point, an

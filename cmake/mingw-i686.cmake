@@ -13,11 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# SSE2 arithmetic, so that every double and float operation rounds once, as
-# the exact conversions expect (x87 would round to 80 bits first); frame
-# pointers, so that the system's stack walk can follow every call.
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -fno-omit-frame-pointer")
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -fno-omit-frame-pointer")
+include(${CMAKE_CURRENT_LIST_DIR}/i686-code.cmake)
+set(CMAKE_CXX_FLAGS_INIT "${QOR_I686_FLAGS}")
+set(CMAKE_C_FLAGS_INIT "${QOR_I686_FLAGS}")
 # A self-contained program: no DLL beyond the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "record_io/logical_unit.hpp"
 #include "record_io/byte_scan.hpp"
+#include "record_io/logical_unit.hpp"
 #include "runtime_services/diagnostic_code.hpp"
 
 // The value for__get_su returns at end of file: not a failure of the record

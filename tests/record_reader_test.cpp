@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "record_io/record_reader.hpp"
 #include "record_io/byte_scan.hpp"
+#include "record_io/record_reader.hpp"
 #include "runtime_services/memory.hpp"
 #include "runtime_services/test_hooks.hpp"
 #include "support/unit_fixture.hpp"

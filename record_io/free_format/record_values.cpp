@@ -9,10 +9,10 @@
 #include "numeric_text/real_fast_rounding.hpp"
 #include "numeric_text/real_formats.hpp"
 #include "numeric_text/real_text_scan.hpp"
+#include "record_io/byte_scan.hpp"
 #include "record_io/free_format/free_format_chars.hpp"
 #include "record_io/free_format/free_format_scan.hpp"
 #include "record_io/logical_unit.hpp"
-#include "record_io/byte_scan.hpp"
 #include "record_io/test_hooks.hpp"
 
 namespace record_values {

@@ -187,9 +187,9 @@ TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
 }
 
 TEST_F(BothPaths, CommasAndTabsInSeparatorRunsOfEveryLength) {
-  // Fields found from the separators of a stretch of a record at once: a
-  // value on either side of a stretch's edge, runs of blanks and tabs
-  // longer than a stretch with a comma (or two, a null value) anywhere in
+  // The comma rule where the separators between values are long: runs of
+  // blanks or tabs up to 140 bytes, longer than any one vector step of the
+  // search for a value, with a comma (or two, a null value) anywhere in
   // them, and a comma before a record end.
   std::mt19937 random(4242);
   for (int file = 0; file < 150; ++file) {

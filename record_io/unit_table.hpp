@@ -57,19 +57,21 @@ inline DiagnosticCode for__acquire_lun(std::int32_t unit_number, std::uint32_t b
   return 0;
 }
 
-// Clears the unit's busy flag and the branches of its statement: the end of
-// every statement.
-inline void for__release_lun(std::int32_t unit_number) {
-  UnitSlot& slot = unit_slot(unit_number);
-  if (slot.unit != nullptr) slot.unit->branches = branch_none;
-  slot.busy.store(false, std::memory_order_release);
-}
-
-// for__release_lun for a statement that holds the unit's record: the end of
-// every statement that took its unit.
+// Clears the branches of the unit's statement and the unit's busy flag: the
+// end of every statement that holds the unit's record.
 inline void for__release_unit(LogicalUnit* unit) {
   unit->branches = branch_none;
   unit_slot(unit->unit_number).busy.store(false, std::memory_order_release);
+}
+
+// The same by unit number, where the slot may hold no record (any more).
+inline void for__release_lun(std::int32_t unit_number) {
+  UnitSlot& slot = unit_slot(unit_number);
+  if (slot.unit != nullptr) {
+    for__release_unit(slot.unit);
+  } else {
+    slot.busy.store(false, std::memory_order_release);
+  }
 }
 
 // Gives back the unit's record, empties its slot and clears busy (after a close).

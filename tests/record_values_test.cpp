@@ -167,9 +167,9 @@ TEST_F(BothPaths, RandomRecordsGiveTheSameValuesAndOutcomes) {
 }
 
 TEST_F(BothPaths, ValuesOverLongRecordsAndManyRecords) {
-  // Records longer than a classified block, texts across block boundaries,
-  // separator runs longer than a block, and more values than one preparation
-  // holds.
+  // Records of up to 80 values, far longer than the sixteen bytes that one
+  // step of the search for a value looks at: texts across those steps'
+  // edges, and runs of blanks longer than one step.
   std::mt19937 random(99);
   for (int file = 0; file < 100; ++file) {
     std::string content;
